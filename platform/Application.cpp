@@ -1,0 +1,133 @@
+#include "platform/Application.h"
+
+#include <array>
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+
+#include "platform/Form.h"
+#include "platform/Runtime.h"
+#include "platform/Screen.h"
+
+TApplication* Application = nullptr;
+
+struct TApplication::Toolkit {
+    // Qt is given the program's name alone, so that no film name is ever read as a Qt option
+    // (a film called "-platform" or "-display" stays a film).
+    explicit Toolkit(const AnsiString& programName) : name(programName), argv{name.data(), nullptr}, app(argc, argv.data()) {}
+
+    AnsiString name;
+    int argc = 1;
+    std::array<char*, 2> argv;
+    QApplication app;
+    std::unique_ptr<TScreen> screen;
+};
+
+TApplication::TApplication(int argc, char* argv[], std::unique_ptr<TDesktop> desktopOverride)
+    : desktop(std::move(desktopOverride))
+{
+    for (int i = 0; i < argc; ++i)
+        commandLine.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    const AnsiString programFile = RunningProgramFile();
+    if (commandLine.empty())
+        commandLine.push_back(programFile);
+    else if (!programFile.empty())
+        commandLine.front() = programFile;
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    // Forms go first: their media players stop and close while the window system is still there.
+    while (!forms.empty()) {
+        forms.back().second();
+        forms.pop_back();
+    }
+    mainForm = nullptr;
+    if (toolkit) {
+        Screen = nullptr;
+        toolkit->screen.reset();
+    }
+    desktop.reset();
+    toolkit.reset();
+    Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    if (toolkit)
+        return;
+    toolkit = std::make_unique<Toolkit>(commandLine.front());
+    QApplication::setApplicationName("kinolo");
+    QGuiApplication::setDesktopFileName("kinolo");
+    // The program ends when its main form closes, not when Qt sees no visible window.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (QFile::exists(":/MAINICON"))
+        QApplication::setWindowIcon(QIcon(":/MAINICON"));
+    if (!desktop)
+        desktop = MakeQtDesktop();
+    toolkit->screen = std::make_unique<TScreen>(*desktop);
+    Screen = toolkit->screen.get();
+}
+
+void TApplication::SetTitle(const AnsiString& newTitle)
+{
+    title = newTitle;
+    if (toolkit)
+        QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
+}
+
+void TApplication::AdoptForm(std::unique_ptr<TForm> form, std::function<void()> forget)
+{
+    if (mainForm == nullptr)
+        mainForm = form.get();
+    forms.emplace_back(std::move(form), std::move(forget));
+}
+
+void TApplication::Run()
+{
+    if (mainForm == nullptr || terminated)
+        return;
+    mainForm->Show();
+    // A close during the show event has already asked to terminate: there is no loop to enter.
+    if (!terminated)
+        QApplication::exec();
+}
+
+void TApplication::Terminate()
+{
+    terminated = true;
+    if (toolkit)
+        QCoreApplication::exit(0);
+}
+
+int TApplication::MessageBox(const char* text, const char* caption, int flags)
+{
+    TMessageIcon icon = TMessageIcon::None;
+    switch (flags & 0xF0) {
+    case MB_ICONERROR: icon = TMessageIcon::Error; break;
+    case MB_ICONQUESTION: icon = TMessageIcon::Question; break;
+    case MB_ICONWARNING: icon = TMessageIcon::Warning; break;
+    case MB_ICONINFORMATION: icon = TMessageIcon::Information; break;
+    default: break;
+    }
+    desktop->ShowMessageBox(text != nullptr ? text : "", caption != nullptr ? caption : "", icon);
+    return IDOK;
+}
+
+void TApplication::ShowException(const Exception& exception)
+{
+    desktop->ShowMessageBox(ExceptionReportText(exception.Message), title, TMessageIcon::Error);
+}
+
+void TApplication::Dispatch(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const Exception& exception) {
+        ShowException(exception);
+    } catch (...) {
+        std::terminate();
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Desktop.h"
+#include "platform/Exception.h"
+#include "platform/Types.h"
+
+class TForm;
+
+// Message box flags, in the values the callers write.
+inline constexpr int MB_OK = 0x00;
+inline constexpr int MB_ICONERROR = 0x10;
+inline constexpr int MB_ICONQUESTION = 0x20;
+inline constexpr int MB_ICONWARNING = 0x30;
+inline constexpr int MB_ICONINFORMATION = 0x40;
+inline constexpr int IDOK = 1;
+
+// The application object: the command line, the title, the forms, the event loop, the boxes and
+// the report of errors that escape an event handler. One exists per program, reached through
+// the global Application.
+class TApplication {
+public:
+    // The command line as the system hands it over; argument 0 is replaced by the full path of
+    // the running program file. The desktop defaults to the Qt desktop at Initialize.
+    TApplication(int argc, char* argv[], std::unique_ptr<TDesktop> desktop = nullptr);
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    void Initialize();
+
+    const AnsiString& Title() const { return title; }
+    // Labels the program on the desktop and captions the exception report.
+    void SetTitle(const AnsiString& newTitle);
+
+    // Creates a form owned by the application; the first one becomes the main form, and closing
+    // it ends the program.
+    template <class TFormClass>
+    void CreateForm(TFormClass*& reference)
+    {
+        auto form = std::make_unique<TFormClass>(this);
+        reference = form.get();
+        AdoptForm(std::move(form), [&reference] { reference = nullptr; });
+    }
+    TForm* MainForm() const { return mainForm; }
+
+    // Shows the main form (its show event runs first) and dispatches events until Terminate.
+    void Run();
+    // Asks the event loop to end once the running handler has returned.
+    void Terminate();
+    bool Terminated() const { return terminated; }
+
+    // A modal box; a null caption leaves the caption to the desktop. Returns the button pressed.
+    int MessageBox(const char* text, const char* caption, int flags);
+    // The standard exception report: error icon, captioned with the title.
+    void ShowException(const Exception& exception);
+    // Runs one event handler for the event loop: an Exception that escapes it is reported and
+    // the loop carries on. Nothing unwinds through the toolkit: any other error ends the program.
+    void Dispatch(const std::function<void()>& handler);
+
+    const std::vector<AnsiString>& CommandLine() const { return commandLine; }
+    TDesktop& Desktop() { return *desktop; }
+
+private:
+    void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> forget);
+
+    struct Toolkit;
+    std::vector<AnsiString> commandLine;
+    std::unique_ptr<TDesktop> desktop;
+    std::unique_ptr<Toolkit> toolkit;
+    AnsiString title;
+    std::vector<std::pair<std::unique_ptr<TForm>, std::function<void()>>> forms;
+    TForm* mainForm = nullptr;
+    bool terminated = false;
+};
+
+extern TApplication* Application;

@@ -1,0 +1,356 @@
+#include "platform/MediaPlayer.h"
+
+#include <chrono>
+#include <functional>
+#include <string_view>
+
+#include <QPointer>
+#include <QWidget>
+#include <mpv/client.h>
+
+#include "platform/Form.h"
+#include "platform/Native.h"
+#include "platform/Panel.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The GPU output where the GPU really accelerates (mpv refuses software OpenGL, which costs far
+// more than it gives), otherwise the plain image output. Both embed into a window of ours.
+#ifdef _WIN32
+constexpr const char* ScreenVideoOutputs = "gpu,direct3d";
+#else
+constexpr const char* ScreenVideoOutputs = "gpu,x11";
+#endif
+
+// Options that make the core a plain device: no configuration, scripts, on-screen controls, key
+// bindings or downloads, the picture stretched to the rectangle, the last picture kept at the end,
+// and a machine without sound still showing the film.
+constexpr std::pair<const char*, const char*> DeviceOptions[] = {
+    {"config", "no"},
+    {"terminal", "no"},
+    {"load-scripts", "no"},
+    {"osc", "no"},
+    {"ytdl", "no"},
+    {"input-default-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"input-cursor", "no"},
+    {"cursor-autohide", "no"},
+    {"osd-level", "0"},
+    {"keep-open", "yes"},
+    {"keepaspect", "no"},
+    {"audio-fallback-to-null", "yes"},
+    {"audio-display", "no"},
+    {"sub-auto", "no"},
+    {"audio-file-auto", "no"},
+    {"load-unsafe-playlists", "no"},
+    {"pause", "yes"},
+    {"idle", "yes"},
+};
+// Present in some versions of the core only; where missing the default already does no harm.
+constexpr std::pair<const char*, const char*> OptionalDeviceOptions[] = {
+    {"input-builtin-bindings", "no"},
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
+    {"cover-art-auto", "no"},
+};
+
+// A name that does not start at the root is made relative explicitly, so the core reads every
+// name as a local file: never as a URL, a protocol ("av://", "lavfi://") or "-" for standard input.
+AnsiString LocalFileArgument(const AnsiString& fileName)
+{
+#ifdef _WIN32
+    if (fileName.size() > 2 && fileName[1] == ':')
+        return fileName;
+#endif
+    if (!fileName.empty() && (fileName.front() == '/' || fileName.front() == '\\'))
+        return fileName;
+    return "./" + fileName;
+}
+
+// The native window that the core's video window lives in, a child of the display panel. If it
+// goes with its panel before the player is closed, the core is stopped first.
+class VideoSurface : public QWidget {
+public:
+    explicit VideoSurface(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_NativeWindow);
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
+        QPalette black = palette();
+        black.setColor(QPalette::Window, Qt::black);
+        setPalette(black);
+        setAutoFillBackground(true);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(parent->rect());
+        show();
+    }
+    ~VideoSurface() override
+    {
+        if (beforeDestroy)
+            beforeDestroy();
+    }
+    std::function<void()> beforeDestroy;
+};
+
+} // namespace
+
+struct TMediaPlayer::Device : QObject {
+    ~Device() override
+    {
+        ShutDown();
+        if (surface) {
+            surface->beforeDestroy = nullptr;
+            delete surface;
+        }
+    }
+
+    void Load(const AnsiString& fileName, TMediaOutputs outputs, TPanel* display)
+    {
+        mpv = mpv_create();
+        if (mpv == nullptr)
+            throw EMCIDeviceError("the media core could not be created");
+        for (const auto& [name, value] : DeviceOptions)
+            Check(mpv_set_option_string(mpv, name, value));
+        for (const auto& [name, value] : OptionalDeviceOptions)
+            mpv_set_option_string(mpv, name, value);
+        if (display != nullptr)
+            displayRect = TRect{0, 0, display->Width(), display->Height()};
+        if (outputs == TMediaOutputs::Null) {
+            Check(mpv_set_option_string(mpv, "vo", "null"));
+            Check(mpv_set_option_string(mpv, "ao", "null"));
+        } else {
+            Check(mpv_set_option_string(mpv, "vo", ScreenVideoOutputs));
+            if (display != nullptr)
+                EmbedInto(*display);
+        }
+        mpv_request_log_messages(mpv, "error");
+        Check(mpv_initialize(mpv));
+        mpv_observe_property(mpv, 0, "vo-configured", MPV_FORMAT_FLAG);
+        mpv_observe_property(mpv, 0, "vid", MPV_FORMAT_STRING);
+        const AnsiString argument = LocalFileArgument(fileName);
+        const char* command[] = {"loadfile", argument.c_str(), nullptr};
+        Check(mpv_command(mpv, command));
+        WaitUntilShowable();
+        mpv_request_log_messages(mpv, "no");
+        // From here on the core's thread only posts to ours; events are drained there.
+        mpv_set_wakeup_callback(mpv, &Device::Wakeup, this);
+    }
+
+    // Stops the core and waits for its threads; afterwards it calls back no more.
+    void ShutDown()
+    {
+        if (mpv == nullptr)
+            return;
+        mpv_set_wakeup_callback(mpv, nullptr, nullptr);
+        mpv_terminate_destroy(mpv);
+        mpv = nullptr;
+    }
+
+    bool Flag(const char* property, bool fallback) const
+    {
+        int value = fallback ? 1 : 0;
+        if (mpv != nullptr)
+            mpv_get_property(mpv, property, MPV_FORMAT_FLAG, &value);
+        return value != 0;
+    }
+
+    mpv_handle* mpv = nullptr;
+    QPointer<VideoSurface> surface;
+    bool hasVideo = false;
+    std::optional<TRect> displayRect;
+
+private:
+    void EmbedInto(TPanel& display)
+    {
+        surface = new VideoSurface(NativeWidget(display));
+        surface->beforeDestroy = [this] { ShutDown(); };
+        auto windowId = static_cast<std::int64_t>(surface->winId());
+        Check(mpv_set_option(mpv, "wid", MPV_FORMAT_INT64, &windowId));
+    }
+
+    void Check(int status) const
+    {
+        if (status < 0)
+            throw EMCIDeviceError(mpv_error_string(status));
+    }
+
+    // Loaded is not yet showable: the video output starts after the file is loaded and may fail
+    // on its own, leaving a black screen with sound; that counts as a failed open here.
+    void WaitUntilShowable()
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(OpenTimeoutSeconds);
+        bool loaded = false;
+        bool videoConfigured = false;
+        AnsiString lastError;
+        for (;;) {
+            const double remaining = std::chrono::duration<double>(deadline - Clock::now()).count();
+            if (remaining <= 0)
+                throw EMCIDeviceError("the film did not open within " + std::to_string(OpenTimeoutSeconds) + " seconds");
+            const mpv_event* event = mpv_wait_event(mpv, remaining);
+            switch (event->event_id) {
+            case MPV_EVENT_LOG_MESSAGE:
+                lastError = static_cast<const mpv_event_log_message*>(event->data)->text;
+                break;
+            case MPV_EVENT_FILE_LOADED:
+                loaded = true;
+                hasVideo = VideoSelected();
+                if (!hasVideo && HasVideoTrack())
+                    throw EMCIDeviceError(Explained("the video output could not be started", lastError));
+                break;
+            case MPV_EVENT_PROPERTY_CHANGE: {
+                const auto* change = static_cast<const mpv_event_property*>(event->data);
+                if (std::string_view(change->name) == "vo-configured" && change->format == MPV_FORMAT_FLAG)
+                    videoConfigured = *static_cast<const int*>(change->data) != 0;
+                if (loaded && hasVideo && !VideoSelected())
+                    throw EMCIDeviceError(Explained("the video could not be shown", lastError));
+                break;
+            }
+            case MPV_EVENT_END_FILE: {
+                const auto* end = static_cast<const mpv_event_end_file*>(event->data);
+                if (end->reason == MPV_END_FILE_REASON_ERROR)
+                    throw EMCIDeviceError(Explained(mpv_error_string(end->error), lastError));
+                // A playlist or a folder would make the core open other files: not a film.
+                if (end->reason == MPV_END_FILE_REASON_REDIRECT)
+                    throw EMCIDeviceError("the file is a list of other files, not a film");
+                throw EMCIDeviceError("the film ended while it was being opened");
+            }
+            case MPV_EVENT_SHUTDOWN:
+                throw EMCIDeviceError("the media core shut down");
+            default:
+                break;
+            }
+            if (loaded && (!hasVideo || videoConfigured))
+                return;
+        }
+    }
+
+    static AnsiString Explained(const AnsiString& what, AnsiString detail)
+    {
+        while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' '))
+            detail.pop_back();
+        return detail.empty() ? what : what + " (" + detail + ")";
+    }
+
+    bool VideoSelected() const
+    {
+        char* vid = mpv_get_property_string(mpv, "vid");
+        const bool selected = vid != nullptr && std::string_view(vid) != "no";
+        mpv_free(vid);
+        return selected;
+    }
+
+    // A real video track: a cover picture in a sound file does not count.
+    bool HasVideoTrack() const
+    {
+        mpv_node tracks{};
+        if (mpv_get_property(mpv, "track-list", MPV_FORMAT_NODE, &tracks) < 0)
+            return false;
+        bool found = false;
+        if (tracks.format == MPV_FORMAT_NODE_ARRAY) {
+            for (int i = 0; i < tracks.u.list->num && !found; ++i) {
+                const mpv_node& track = tracks.u.list->values[i];
+                if (track.format != MPV_FORMAT_NODE_MAP)
+                    continue;
+                bool video = false;
+                bool picture = false;
+                for (int k = 0; k < track.u.list->num; ++k) {
+                    const std::string_view key = track.u.list->keys[k];
+                    const mpv_node& value = track.u.list->values[k];
+                    if (key == "type" && value.format == MPV_FORMAT_STRING)
+                        video = std::string_view(value.u.string) == "video";
+                    if (key == "albumart" && value.format == MPV_FORMAT_FLAG)
+                        picture = value.u.flag != 0;
+                }
+                found = video && !picture;
+            }
+        }
+        mpv_free_node_contents(&tracks);
+        return found;
+    }
+
+    // Runs on the core's thread: only posts.
+    static void Wakeup(void* context)
+    {
+        auto* device = static_cast<Device*>(context);
+        QMetaObject::invokeMethod(device, [device] { device->Drain(); }, Qt::QueuedConnection);
+    }
+
+    void Drain()
+    {
+        while (mpv != nullptr && mpv_wait_event(mpv, 0)->event_id != MPV_EVENT_NONE) {
+        }
+    }
+};
+
+TMediaPlayer::TMediaPlayer(TForm* owner, const TMediaPlayerLayout& layout)
+    : TComponent(owner, layout.Name), displayName(layout.Display), autoRewind(layout.AutoRewind)
+{
+}
+
+TMediaPlayer::~TMediaPlayer() { Close(); }
+
+TPanel* TMediaPlayer::DisplayPanel() const
+{
+    if (displayName.empty() || Owner() == nullptr)
+        return nullptr;
+    return dynamic_cast<TPanel*>(Owner()->FindComponent(displayName));
+}
+
+void TMediaPlayer::Open()
+{
+    Close();
+    auto opening = std::make_unique<Device>();
+    opening->Load(FileName, Outputs, DisplayPanel());
+    device = std::move(opening);
+}
+
+void TMediaPlayer::Play()
+{
+    if (!device)
+        throw EMCIDeviceError("no device is open");
+    if (autoRewind && device->Flag("eof-reached", false)) {
+        const char* rewind[] = {"seek", "0", "absolute", nullptr};
+        mpv_command(device->mpv, rewind);
+    }
+    int play = 0;
+    if (const int status = mpv_set_property(device->mpv, "pause", MPV_FORMAT_FLAG, &play); status < 0)
+        throw EMCIDeviceError(mpv_error_string(status));
+}
+
+void TMediaPlayer::Stop()
+{
+    if (!device)
+        throw EMCIDeviceError("no device is open");
+    int pause = 1;
+    if (const int status = mpv_set_property(device->mpv, "pause", MPV_FORMAT_FLAG, &pause); status < 0)
+        throw EMCIDeviceError(mpv_error_string(status));
+}
+
+void TMediaPlayer::Close() { device.reset(); }
+
+TMPModes TMediaPlayer::Mode() const
+{
+    if (!device || device->mpv == nullptr)
+        return mpNotReady;
+    // At the end the core keeps the last picture and pauses by itself.
+    const bool running = !device->Flag("pause", true) && !device->Flag("eof-reached", false);
+    return running ? mpPlaying : mpStopped;
+}
+
+void TMediaPlayer::SetDisplayRect(const TRect& rect)
+{
+    if (!device || !device->hasVideo)
+        return;
+    device->displayRect = rect;
+    if (device->surface)
+        device->surface->setGeometry(rect.Left, rect.Top, rect.Right, rect.Bottom);
+}
+
+std::optional<TRect> TMediaPlayer::DisplayRect() const
+{
+    if (!device || !device->hasVideo)
+        return std::nullopt;
+    return device->displayRect;
+}

@@ -15,8 +15,8 @@ enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poS
 
 // A window's stored settings.
 struct TFormLayout {
-    AnsiString Name;
-    AnsiString Caption;
+    AnsiString Name{};
+    AnsiString Caption{};
     TFormBorderStyle BorderStyle = bsSizeable;
     TColor Color = clBlack;
     // The client area follows the extent of the visible child controls.

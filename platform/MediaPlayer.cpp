@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string_view>
+#include <thread>
 
 #include <QPointer>
 #include <QWidget>
@@ -313,6 +314,10 @@ void TMediaPlayer::Play()
     if (autoRewind && device->Flag("eof-reached", false)) {
         const char* rewind[] = {"seek", "0", "absolute", nullptr};
         mpv_command(device->mpv, rewind);
+        // The seek lands on the core's thread; until it has, the film still reads as ended.
+        const auto deadline = Clock::now() + std::chrono::seconds(1);
+        while (device->Flag("eof-reached", false) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     int play = 0;
     if (const int status = mpv_set_property(device->mpv, "pause", MPV_FORMAT_FLAG, &play); status < 0)

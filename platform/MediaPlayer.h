@@ -28,17 +28,17 @@ public:
 enum class TMediaOutputs { Screen, Null };
 
 struct TMediaPlayerLayout {
-    AnsiString Name;
+    AnsiString Name{};
     // The player never shows buttons of its own here; a visible one would not either.
     bool Visible = true;
     // The name of the panel the video is drawn in.
-    AnsiString Display;
+    AnsiString Display{};
     TMPDeviceTypes DeviceType = dtAutoSelect;
     bool AutoOpen = false;
     bool Shareable = false;
     bool AutoRewind = true;
-    std::set<TMPBtnType> VisibleButtons;
-    std::set<TAnchorKind> Anchors;
+    std::set<TMPBtnType> VisibleButtons{};
+    std::set<TAnchorKind> Anchors{};
     int Left = 0;
     int Top = 0;
     int Width = 0;

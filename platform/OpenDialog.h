@@ -12,12 +12,12 @@ enum TOpenOption { ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir,
 using TOpenOptions = std::set<TOpenOption>;
 
 struct TOpenDialogLayout {
-    AnsiString Name;
-    AnsiString Title;
+    AnsiString Name{};
+    AnsiString Title{};
     // "Label|pattern|Label|pattern", several patterns of one entry separated by ';'.
-    AnsiString Filter;
+    AnsiString Filter{};
     int FilterIndex = 1;
-    TOpenOptions Options;
+    TOpenOptions Options{};
 };
 
 // The open-file dialog. Without a must-exist option a typed name that names no file is returned

@@ -11,14 +11,14 @@ class TForm;
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 
 struct TPanelLayout {
-    AnsiString Name;
+    AnsiString Name{};
     int Left = 0;
     int Top = 0;
     int Width = 0;
     int Height = 0;
     TBevelCut BevelOuter = bvRaised;
     TColor Color = clBlack;
-    AnsiString Caption;
+    AnsiString Caption{};
     int TabOrder = 0;
 };
 

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Makes the test films in the folder given (default: ./films): real files made by ffmpeg from
+# generated pictures and tones, plus a few that are films in name only.
+set -euo pipefail
+out=${1:-films}
+mkdir -p "$out"
+cd "$out"
+
+ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
+
+# Four coloured quadrants on a 4:3 picture: red, green / blue, yellow. Stretched over a 16:9
+# screen each colour reaches its own corner; letter-boxing would leave the corners black.
+quadrants="color=c=red:s=320x240:r=25[a];color=c=0x00ff00:s=320x240:r=25[b];\
+color=c=blue:s=320x240:r=25[c];color=c=yellow:s=320x240:r=25[d];\
+[a][b]hstack[top];[c][d]hstack[bottom];[top][bottom]vstack,format=yuv420p"
+
+make() { # name, then ffmpeg arguments
+  local name=$1; shift
+  [ -s "$name" ] || ff "$@" "$name"
+}
+
+make quadrants.avi -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:sample_rate=44100 -t 6 \
+  -c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 96k
+make short.avi -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:sample_rate=44100 -t 1 \
+  -c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 96k
+make film.mpg -f lavfi -i testsrc2=s=352x288:r=25 -f lavfi -i sine=frequency=440 -t 2 \
+  -c:v mpeg2video -q:v 4 -c:a mp2 -b:a 128k
+make film.wmv -f lavfi -i testsrc2=s=320x240:r=25 -f lavfi -i sine=frequency=440 -t 2 \
+  -c:v wmv2 -q:v 4 -c:a wmav2 -b:a 64k
+make film.mp4 -f lavfi -i testsrc2=s=320x240:r=25 -f lavfi -i sine=frequency=440 -t 2 \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 64k
+make sound-only.mp3 -f lavfi -i sine=frequency=330:sample_rate=44100 -t 3 -c:a libmp3lame -b:a 96k
+
+# Films in name only.
+[ -e garbage.avi ] || awk 'BEGIN { srand(7); for (i = 0; i < 65536; i++) printf "%c", int(rand() * 256) }' > garbage.avi
+[ -e empty.avi ] || : > empty.avi
+mkdir -p folder.avi

@@ -1,0 +1,95 @@
+// Reads the X screen from outside the program under test: pixel colours and the pointer image.
+//   xprobe pixel X Y [X Y ...]      prints "R G B" per point
+//   xprobe cursor                   prints "blank" or "visible", then the image size
+//   xprobe wait-pixel MS X Y R G B TOL   waits until the pixel is within TOL of the colour;
+//                                   prints the milliseconds it took, exit 1 on time-out
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb ReadPixel(Display* display, int x, int y)
+{
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {-1, -1, -1};
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF), static_cast<int>(pixel & 0xFF)};
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: xprobe pixel X Y [X Y ...] | cursor | wait-pixel MS X Y R G B TOL\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2)
+        return Usage();
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "xprobe: cannot open display\n");
+        return 3;
+    }
+    const std::string command = argv[1];
+    int status = 0;
+    if (command == "pixel" && argc >= 4 && argc % 2 == 0) {
+        for (int i = 2; i + 1 < argc; i += 2) {
+            const Rgb c = ReadPixel(display, std::atoi(argv[i]), std::atoi(argv[i + 1]));
+            std::printf("%d %d %d\n", c.r, c.g, c.b);
+        }
+    } else if (command == "cursor") {
+        int eventBase = 0, errorBase = 0;
+        XFixesCursorImage* image = XFixesQueryExtension(display, &eventBase, &errorBase) ? XFixesGetCursorImage(display) : nullptr;
+        if (image == nullptr) {
+            std::fprintf(stderr, "xprobe: no cursor image\n");
+            status = 3;
+        } else {
+            bool visible = false;
+            for (int i = 0; i < image->width * image->height; ++i)
+                visible = visible || ((image->pixels[i] >> 24) & 0xFF) != 0;
+            std::printf("%s %dx%d\n", visible ? "visible" : "blank", image->width, image->height);
+            XFree(image);
+        }
+    } else if (command == "wait-pixel" && argc == 9) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto limit = std::chrono::milliseconds(std::atoi(argv[2]));
+        const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
+        const Rgb want{std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])};
+        const int tolerance = std::atoi(argv[8]);
+        status = 1;
+        for (;;) {
+            const Rgb c = ReadPixel(display, x, y);
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            if (std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance && std::abs(c.b - want.b) <= tolerance) {
+                std::printf("%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+                status = 0;
+                break;
+            }
+            if (elapsed > limit) {
+                std::printf("%d %d %d\n", c.r, c.g, c.b);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    } else {
+        status = Usage();
+    }
+    XCloseDisplay(display);
+    return status;
+}

@@ -1,0 +1,121 @@
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "RecordingDesktop.h"
+#include "platform/Application.h"
+#include "platform/Form.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Panel.h"
+
+namespace {
+
+const AnsiString Films = KINOLO_TEST_FILMS "/";
+
+// A form with a panel named as the player's display, like the viewer's, on the offscreen
+// desktop; the player draws and sounds nowhere but does open, decode and time the film.
+class MediaPlayerTest : public ::testing::Test {
+protected:
+    MediaPlayerTest() : application(1, argv, std::make_unique<RecordingDesktop>())
+    {
+        application.Initialize();
+        form = std::make_unique<TForm>(&application, TFormLayout{.Name = "Form", .ClientWidth = 400, .ClientHeight = 300});
+        panel = std::make_unique<TPanel>(form.get(), TPanelLayout{.Name = "Panel", .Width = 400, .Height = 300});
+        player = std::make_unique<TMediaPlayer>(form.get(), TMediaPlayerLayout{.Name = "MP", .Visible = false, .Display = "Panel"});
+        player->Outputs = TMediaOutputs::Null;
+    }
+
+    char program[7] = "kinolo";
+    char* argv[2] = {program, nullptr};
+    TApplication application;
+    std::unique_ptr<TForm> form;
+    std::unique_ptr<TPanel> panel;
+    std::unique_ptr<TMediaPlayer> player;
+};
+
+} // namespace
+
+TEST_F(MediaPlayerTest, OpensPlaysAndStopsEveryKindOfFilm)
+{
+    for (const char* name : {"quadrants.avi", "film.mpg", "film.wmv", "film.mp4"}) {
+        SCOPED_TRACE(name);
+        player->FileName = Films + name;
+        ASSERT_NO_THROW(player->Open());
+        EXPECT_EQ(player->Mode(), mpStopped);
+        EXPECT_EQ(player->DisplayRect(), (TRect{0, 0, 400, 300}));
+
+        player->SetDisplayRect(TRect{0, 0, 1920, 1080});
+        EXPECT_EQ(player->DisplayRect(), (TRect{0, 0, 1920, 1080}));
+
+        player->Play();
+        EXPECT_EQ(player->Mode(), mpPlaying);
+        player->Stop();
+        EXPECT_EQ(player->Mode(), mpStopped);
+
+        player->Close();
+        EXPECT_EQ(player->Mode(), mpNotReady);
+        EXPECT_EQ(player->DisplayRect(), std::nullopt);
+    }
+}
+
+TEST_F(MediaPlayerTest, WhatIsNoFilmFailsToOpenAndLeavesThePlayerClosed)
+{
+    const AnsiString cases[] = {
+        Films + "garbage.avi",
+        Films + "empty.avi",
+        Films + "missing.avi",
+        Films + "folder.avi",
+        // Read as a protocol these would play a generated picture; as local files they do not exist.
+        "lavfi://testsrc",
+        "av://lavfi:testsrc",
+    };
+    for (const AnsiString& name : cases) {
+        SCOPED_TRACE(name);
+        player->FileName = name;
+        EXPECT_THROW(player->Open(), EMCIDeviceError);
+        EXPECT_EQ(player->Mode(), mpNotReady);
+        EXPECT_EQ(player->DisplayRect(), std::nullopt);
+        player->SetDisplayRect(TRect{0, 0, 640, 480});
+        EXPECT_EQ(player->DisplayRect(), std::nullopt);
+        EXPECT_THROW(player->Play(), EMCIDeviceError);
+    }
+}
+
+TEST_F(MediaPlayerTest, TheDeviceErrorCarriesTheCoresText)
+{
+    player->FileName = Films + "garbage.avi";
+    try {
+        player->Open();
+        FAIL() << "garbage opened";
+    } catch (const EMCIDeviceError& error) {
+        EXPECT_FALSE(error.Message.empty());
+    }
+}
+
+TEST_F(MediaPlayerTest, AFilmWithOnlySoundPlaysWithoutADisplayRectangle)
+{
+    player->FileName = Films + "sound-only.mp3";
+    ASSERT_NO_THROW(player->Open());
+    player->SetDisplayRect(TRect{0, 0, 1920, 1080});
+    EXPECT_EQ(player->DisplayRect(), std::nullopt);
+    player->Play();
+    EXPECT_EQ(player->Mode(), mpPlaying);
+}
+
+TEST_F(MediaPlayerTest, AtTheEndTheFilmStopsByItself)
+{
+    player->FileName = Films + "short.avi";
+    ASSERT_NO_THROW(player->Open());
+    player->Play();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (player->Mode() == mpPlaying && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(player->Mode(), mpStopped);
+    // Still open, its last picture kept: the rectangle is still there.
+    EXPECT_TRUE(player->DisplayRect().has_value());
+
+    // Played again it starts from the beginning.
+    player->Play();
+    EXPECT_EQ(player->Mode(), mpPlaying);
+}

@@ -1,6 +1,8 @@
 // Reads the X screen from outside the program under test: pixel colours and the pointer image.
 //   xprobe pixel X Y [X Y ...]      prints "R G B" per point
 //   xprobe cursor                   prints "blank" or "visible", then the image size
+//   xprobe windows PID              prints the program's outermost viewable windows (not the
+//                                   windows inside them), one "id width height" a line
 //   xprobe wait-pixel MS X Y R G B TOL   waits until the pixel is within TOL of the colour;
 //                                   prints the milliseconds it took, exit 1 on time-out
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <thread>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -29,9 +32,44 @@ Rgb ReadPixel(Display* display, int x, int y)
     return {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF), static_cast<int>(pixel & 0xFF)};
 }
 
+bool OwnedBy(Display* display, Window window, unsigned long pid)
+{
+    static const Atom wmPid = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) != Success)
+        return false;
+    const bool owned = data != nullptr && count == 1 && format == 32 && *reinterpret_cast<unsigned long*>(data) == pid;
+    if (data != nullptr)
+        XFree(data);
+    return owned;
+}
+
+void PrintOutermostWindows(Display* display, Window window, unsigned long pid)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        if (OwnedBy(display, children[i], pid))
+            std::printf("%lu %d %d\n", children[i], attributes.width, attributes.height);
+        else
+            PrintOutermostWindows(display, children[i], pid);
+    }
+    if (children != nullptr)
+        XFree(children);
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: xprobe pixel X Y [X Y ...] | cursor | wait-pixel MS X Y R G B TOL\n");
+    std::fprintf(stderr, "usage: xprobe pixel X Y [X Y ...] | cursor | windows PID | wait-pixel MS X Y R G B TOL\n");
     return 2;
 }
 
@@ -66,6 +104,8 @@ int main(int argc, char* argv[])
             std::printf("%s %dx%d\n", visible ? "visible" : "blank", image->width, image->height);
             XFree(image);
         }
+    } else if (command == "windows" && argc == 3) {
+        PrintOutermostWindows(display, DefaultRootWindow(display), std::strtoul(argv[2], nullptr, 10));
     } else if (command == "wait-pixel" && argc == 9) {
         const auto start = std::chrono::steady_clock::now();
         const auto limit = std::chrono::milliseconds(std::atoi(argv[2]));

@@ -1,0 +1,118 @@
+"""A real X server for the end-to-end tests, and the ways a person reads and drives it."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+XPROBE = os.environ.get("XPROBE", "xprobe")
+WIDTH, HEIGHT = 1920, 1080
+
+
+class XServer:
+    """Xvfb on a free display, 1920x1080, kept up until stop() (no reset between clients)."""
+
+    def __init__(self, width=WIDTH, height=HEIGHT):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = f":{number}"
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.runtime_dir = tempfile.mkdtemp(prefix="kinolo-xdg-")
+        os.chmod(self.runtime_dir, 0o700)
+        self.env["XDG_RUNTIME_DIR"] = self.runtime_dir
+        self.helpers = []
+
+    def run(self, *command, check=True, timeout=10):
+        return subprocess.run(command, env=self.env, capture_output=True, text=True, check=check, timeout=timeout)
+
+    def start_helper(self, *command):
+        helper = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.helpers.append(helper)
+        return helper
+
+    def stop(self):
+        for helper in self.helpers:
+            helper.terminate()
+            helper.wait(5)
+        self.process.terminate()
+        self.process.wait(5)
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+    # Reading the screen.
+    def pixel(self, x, y):
+        return tuple(int(v) for v in self.run(XPROBE, "pixel", str(x), str(y)).stdout.split())
+
+    def wait_pixel(self, x, y, colour, tolerance=90, timeout_ms=10000):
+        """Milliseconds until the pixel shows the colour, or None."""
+        result = self.run(XPROBE, "wait-pixel", str(timeout_ms), str(x), str(y), *map(str, colour), str(tolerance),
+                          check=False, timeout=timeout_ms / 1000 + 5)
+        return int(result.stdout) if result.returncode == 0 else None
+
+    def pointer_blank(self):
+        return self.run(XPROBE, "cursor").stdout.startswith("blank")
+
+    def paint_root(self, colour="#336699"):
+        self.run("xsetroot", "-solid", colour)
+
+    def clipboard(self):
+        return self.run("xclip", "-selection", "clipboard", "-o", check=False).stdout
+
+    # Driving it with real input.
+    def key(self, *keys):
+        self.run("xdotool", "key", "--delay", "30", *keys)
+
+    def type(self, text):
+        self.run("xdotool", "type", "--delay", "20", text)
+
+    def move_pointer(self, x, y):
+        self.run("xdotool", "mousemove", str(x), str(y))
+
+    def click(self, button=1):
+        self.run("xdotool", "click", str(button))
+
+    def visible_windows(self, pid):
+        """The program's own top-level windows on screen (not the video windows inside them)."""
+        lines = self.run(XPROBE, "windows", str(pid), check=False).stdout.splitlines()
+        return [line.split()[0] for line in lines]
+
+    def wait_windows(self, pid, timeout=10):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            windows = self.visible_windows(pid)
+            if windows:
+                return windows
+            time.sleep(0.05)
+        return []
+
+    def window_name(self, window):
+        return self.run("xdotool", "getwindowname", window, check=False).stdout.strip()
+
+    def focus(self, window):
+        self.run("xdotool", "windowfocus", "--sync", window, check=False)
+
+
+class ProgramFolder:
+    """A temporary program folder: the built program with the test films beside it."""
+
+    def __init__(self, program, films):
+        self.path = Path(tempfile.mkdtemp(prefix="kinolo-app-"))
+        self.program = self.path / "kinolo"
+        shutil.copy2(program, self.program)
+        for film in Path(films).iterdir():
+            target = self.path / film.name
+            if film.is_dir():
+                target.mkdir()
+            else:
+                shutil.copy2(film, target)
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)

@@ -16,6 +16,10 @@ RED, GREEN, BLUE, YELLOW, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 2
 CORNERS = [((8, 8), RED), ((WIDTH - 9, 8), GREEN), ((8, HEIGHT - 9), BLUE), ((WIDTH - 9, HEIGHT - 9), YELLOW)]
 
 
+def near(colour, wanted, tolerance=90):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, wanted))
+
+
 class Run:
     """One run of the program, started from a folder other than its own."""
 
@@ -112,6 +116,15 @@ class OnABareXServer(EndToEnd):
         self.assert_ends_with_zero(run, timeout=2)
         self.assertLess(time.monotonic() - started, 2)
         self.assertFalse(self.x.pointer_blank(), "the pointer did not come back")
+
+    def test_the_screen_goes_from_the_desktop_to_black_or_the_film_never_white(self):
+        watcher = self.x.watch_pixel(WIDTH // 2 + 200, HEIGHT // 2 - 200, 4000)
+        run = self.start("quadrants.avi")
+        seen = [tuple(map(int, line.split())) for line in watcher.communicate(timeout=10)[0].splitlines()]
+        self.assertTrue(seen and near(seen[-1], GREEN), f"the film never showed: {seen}")
+        self.assertFalse([c for c in seen if min(c) > 200], f"a light flash before the film: {seen}")
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
 
     def test_other_keys_and_clicks_change_nothing(self):
         run = self.start("quadrants.avi")

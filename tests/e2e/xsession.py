@@ -57,6 +57,11 @@ class XServer:
                           check=False, timeout=timeout_ms / 1000 + 5)
         return int(result.stdout) if result.returncode == 0 else None
 
+    def watch_pixel(self, x, y, milliseconds):
+        """Starts sampling a pixel in the background; the result's communicate() gives the colours."""
+        return subprocess.Popen([XPROBE, "watch", str(milliseconds), str(x), str(y)], env=self.env,
+                                stdout=subprocess.PIPE, text=True)
+
     def pointer_blank(self):
         return self.run(XPROBE, "cursor").stdout.startswith("blank")
 

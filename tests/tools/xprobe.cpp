@@ -3,6 +3,8 @@
 //   xprobe cursor                   prints "blank" or "visible", then the image size
 //   xprobe windows PID              prints the program's outermost viewable windows (not the
 //                                   windows inside them), one "id width height" a line
+//   xprobe watch MS X Y             samples the pixel every few ms for MS milliseconds and prints
+//                                   each colour seen, in order, once per run of equal samples
 //   xprobe wait-pixel MS X Y R G B TOL   waits until the pixel is within TOL of the colour;
 //                                   prints the milliseconds it took, exit 1 on time-out
 #include <chrono>
@@ -69,7 +71,7 @@ void PrintOutermostWindows(Display* display, Window window, unsigned long pid)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: xprobe pixel X Y [X Y ...] | cursor | windows PID | wait-pixel MS X Y R G B TOL\n");
+    std::fprintf(stderr, "usage: xprobe pixel X Y [X Y ...] | cursor | windows PID | watch MS X Y | wait-pixel MS X Y R G B TOL\n");
     return 2;
 }
 
@@ -106,6 +108,16 @@ int main(int argc, char* argv[])
         }
     } else if (command == "windows" && argc == 3) {
         PrintOutermostWindows(display, DefaultRootWindow(display), std::strtoul(argv[2], nullptr, 10));
+    } else if (command == "watch" && argc == 5) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(argv[2]));
+        Rgb last{-2, -2, -2};
+        while (std::chrono::steady_clock::now() < end) {
+            const Rgb c = ReadPixel(display, std::atoi(argv[3]), std::atoi(argv[4]));
+            if (c.r != last.r || c.g != last.g || c.b != last.b)
+                std::printf("%d %d %d\n", c.r, c.g, c.b);
+            last = c;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     } else if (command == "wait-pixel" && argc == 9) {
         const auto start = std::chrono::steady_clock::now();
         const auto limit = std::chrono::milliseconds(std::atoi(argv[2]));

@@ -119,3 +119,18 @@ TEST_F(MediaPlayerTest, AtTheEndTheFilmStopsByItself)
     player->Play();
     EXPECT_EQ(player->Mode(), mpPlaying);
 }
+
+TEST_F(MediaPlayerTest, AFilmWhosePictureCannotBeShownFailsToOpen)
+{
+    // Drawing on the screen with no screen to reach: the core loads the film, but its video
+    // output cannot start. A silent black screen with sound would be the alternative.
+    const AnsiString display = getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    player->Outputs = TMediaOutputs::Screen;
+    player->FileName = Films + "quadrants.avi";
+    EXPECT_THROW(player->Open(), EMCIDeviceError);
+    EXPECT_EQ(player->Mode(), mpNotReady);
+    if (!display.empty())
+        setenv("DISPLAY", display.c_str(), 1);
+}

@@ -1,6 +1,7 @@
 #include "platform/MediaPlayer.h"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string_view>
 #include <thread>
@@ -17,13 +18,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The GPU output where the GPU really accelerates (mpv refuses software OpenGL, which costs far
-// more than it gives), otherwise the plain image output. Both embed into a window of ours.
+// The GPU output where the GPU really accelerates, otherwise the plain image output; both embed
+// into a window of ours. mpv refuses software OpenGL itself, but finding that out loads and starts
+// the whole OpenGL stack (about 0.4 s and 50 MB here), so without a GPU device it is not tried.
+const char* ScreenVideoOutputs()
+{
 #ifdef _WIN32
-constexpr const char* ScreenVideoOutputs = "gpu,direct3d";
+    return "gpu,direct3d";
 #else
-constexpr const char* ScreenVideoOutputs = "gpu,x11";
+    std::error_code ignored;
+    bool gpu = std::filesystem::exists("/dev/nvidiactl", ignored);
+    for (const auto& node : std::filesystem::directory_iterator("/dev/dri", ignored))
+        gpu = gpu || node.path().filename().string().starts_with("renderD");
+    return gpu ? "gpu,x11" : "x11";
 #endif
+}
 
 // Options that make the core a plain device: no configuration, scripts, on-screen controls, key
 // bindings or downloads, the picture stretched to the rectangle, the last picture kept at the end,
@@ -122,7 +131,7 @@ struct TMediaPlayer::Device : QObject {
             Check(mpv_set_option_string(mpv, "vo", "null"));
             Check(mpv_set_option_string(mpv, "ao", "null"));
         } else {
-            Check(mpv_set_option_string(mpv, "vo", ScreenVideoOutputs));
+            Check(mpv_set_option_string(mpv, "vo", ScreenVideoOutputs()));
             if (display != nullptr)
                 EmbedInto(*display);
         }

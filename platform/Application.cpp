@@ -58,6 +58,11 @@ void TApplication::Initialize()
 {
     if (toolkit)
         return;
+#ifdef __linux__
+    // The media core draws into our window by its X11 id; on a Wayland desktop that takes XWayland.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+#endif
     toolkit = std::make_unique<Toolkit>(commandLine.front());
     QApplication::setApplicationName("kinolo");
     QGuiApplication::setDesktopFileName("kinolo");

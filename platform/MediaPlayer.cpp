@@ -116,7 +116,7 @@ struct TMediaPlayer::Device : QObject {
         }
     }
 
-    void Load(const AnsiString& fileName, TMediaOutputs outputs, TPanel* display)
+    void Load(const AnsiString& fileName, TMediaOutputs outputs, TPanel* display, std::chrono::milliseconds timeout)
     {
         mpv = mpv_create();
         if (mpv == nullptr)
@@ -142,7 +142,7 @@ struct TMediaPlayer::Device : QObject {
         const AnsiString argument = LocalFileArgument(fileName);
         const char* command[] = {"loadfile", argument.c_str(), nullptr};
         Check(mpv_command(mpv, command));
-        WaitUntilShowable();
+        WaitUntilShowable(timeout);
         mpv_request_log_messages(mpv, "no");
         // From here on the core's thread only posts to ours; events are drained there.
         mpv_set_wakeup_callback(mpv, &Device::Wakeup, this);
@@ -188,16 +188,16 @@ private:
 
     // Loaded is not yet showable: the video output starts after the file is loaded and may fail
     // on its own, leaving a black screen with sound; that counts as a failed open here.
-    void WaitUntilShowable()
+    void WaitUntilShowable(std::chrono::milliseconds timeout)
     {
-        const auto deadline = Clock::now() + std::chrono::seconds(OpenTimeoutSeconds);
+        const auto deadline = Clock::now() + timeout;
         bool loaded = false;
         bool videoConfigured = false;
         AnsiString lastError;
         for (;;) {
             const double remaining = std::chrono::duration<double>(deadline - Clock::now()).count();
             if (remaining <= 0)
-                throw EMCIDeviceError("the film did not open within " + std::to_string(OpenTimeoutSeconds) + " seconds");
+                throw EMCIDeviceError("the film did not open within " + std::to_string(timeout.count()) + " ms");
             const mpv_event* event = mpv_wait_event(mpv, remaining);
             switch (event->event_id) {
             case MPV_EVENT_LOG_MESSAGE:
@@ -312,7 +312,7 @@ void TMediaPlayer::Open()
 {
     Close();
     auto opening = std::make_unique<Device>();
-    opening->Load(FileName, Outputs, DisplayPanel());
+    opening->Load(FileName, Outputs, DisplayPanel(), OpenTimeout);
     device = std::move(opening);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <set>
@@ -58,10 +59,12 @@ public:
     // Whether the next command asks for a completion notice; no notice is ever sent here.
     bool Notify = true;
     TMediaOutputs Outputs = TMediaOutputs::Screen;
+    // How long Open waits for a film that does not load (a pipe, a stalled mount).
+    std::chrono::milliseconds OpenTimeout = std::chrono::seconds(15);
 
     // Opens a device for FileName and returns once the film is loaded and, when it has video,
     // its picture can be shown; paused at the start. On failure raises EMCIDeviceError and leaves
-    // the player closed. Gives up after OpenTimeoutSeconds.
+    // the player closed. Gives up after OpenTimeout.
     void Open();
     // Starts playback from the start and returns at once. At the end the film stops by itself
     // and its last picture stays.
@@ -76,8 +79,6 @@ public:
     void SetDisplayRect(const TRect& rect);
     // The same rectangle; nothing without an open device that shows video.
     std::optional<TRect> DisplayRect() const;
-
-    static constexpr int OpenTimeoutSeconds = 15;
 
 private:
     TPanel* DisplayPanel() const;

@@ -2,6 +2,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "RecordingDesktop.h"
 #include "platform/Application.h"
@@ -133,4 +135,18 @@ TEST_F(MediaPlayerTest, AFilmWhosePictureCannotBeShownFailsToOpen)
     EXPECT_EQ(player->Mode(), mpNotReady);
     if (!display.empty())
         setenv("DISPLAY", display.c_str(), 1);
+}
+
+TEST_F(MediaPlayerTest, AFilmThatNeverLoadsFailsWithinTheBound)
+{
+    const AnsiString pipe = ::testing::TempDir() + "kinolo-pipe.avi";
+    ::unlink(pipe.c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    player->OpenTimeout = std::chrono::milliseconds(1500);
+    player->FileName = pipe;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(player->Open(), EMCIDeviceError);
+    EXPECT_EQ(player->Mode(), mpNotReady);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    ::unlink(pipe.c_str());
 }

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build=(build-essential cmake pkg-config qt6-base-dev libmpv-dev ffmpeg)
-tests=(libgtest-dev python3 xvfb xdotool x11-xserver-utils xclip wmctrl openbox libx11-dev libxfixes-dev
+tests=(libgtest-dev python3 xvfb xdotool x11-utils x11-xserver-utils xclip wmctrl openbox libx11-dev libxfixes-dev
        fonts-dejavu-core)
 
 packages=("${build[@]}")

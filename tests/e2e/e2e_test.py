@@ -186,25 +186,25 @@ class OnABareXServer(EndToEnd):
         self.assert_ends_with_zero(run)
 
         # A typed name is taken relative to the folder the dialog opened in: the program's own.
-        run = self.start()
-        windows = self.x.wait_windows(run.process.pid)
-        self.x.focus(windows[0])
-        time.sleep(0.3)
-        self.x.type("quadrants.avi")
-        self.x.key("Return")
+        run = self.start_typing_in_the_dialog("quadrants.avi")
         self.assert_film_fills_screen()
         self.x.key("Escape")
         self.assert_ends_with_zero(run)
 
         # A typed name that names no file is still opened, and fails.
-        run = self.start()
-        windows = self.x.wait_windows(run.process.pid)
-        self.x.focus(windows[0])
-        time.sleep(0.3)
-        self.x.type("bestaat-niet.avi")
-        self.x.key("Return")
+        run = self.start_typing_in_the_dialog("bestaat-niet.avi")
         self.assertEqual(self.read_box(run), f"'{folder}/bestaat-niet.avi' kan niet worden geopend{CLOSING}")
         self.assert_ends_with_zero(run)
+
+    def start_typing_in_the_dialog(self, name):
+        run = self.start()
+        windows = self.x.wait_windows(run.process.pid)
+        self.assertEqual(len(windows), 1, run.output())
+        self.x.focus(windows[0])
+        time.sleep(0.3)
+        self.x.type(name)
+        self.x.key("Return")
+        return run
 
 
 class UnderAWindowManager(EndToEnd):

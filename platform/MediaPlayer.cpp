@@ -54,7 +54,11 @@ constexpr std::pair<const char*, const char*> DeviceOptions[] = {
     {"audio-display", "no"},
     {"sub-auto", "no"},
     {"audio-file-auto", "no"},
+    // A playlist, an EDL text, an archive or a reference movie would make the core open other
+    // files or URLs than the one named: such a file is not a film.
+    {"access-references", "no"},
     {"load-unsafe-playlists", "no"},
+    {"ordered-chapters", "no"},
     {"pause", "yes"},
     {"idle", "yes"},
 };
@@ -206,8 +210,11 @@ private:
             case MPV_EVENT_FILE_LOADED:
                 loaded = true;
                 hasVideo = VideoSelected();
-                if (!hasVideo && HasVideoTrack())
+                if (!hasVideo && HasTrack("video"))
                     throw EMCIDeviceError(Explained("the video output could not be started", lastError));
+                // A still picture (a PNG named like a film) would stand on the screen as if it were one.
+                if (hasVideo && !HasTrack("audio") && HasTrack("image"))
+                    throw EMCIDeviceError("the file is a still picture, not a film");
                 break;
             case MPV_EVENT_PROPERTY_CHANGE: {
                 const auto* change = static_cast<const mpv_event_property*>(event->data);
@@ -251,8 +258,9 @@ private:
         return selected;
     }
 
-    // A real video track: a cover picture in a sound file does not count.
-    bool HasVideoTrack() const
+    // Whether the file has a track of the kind: "audio", "video" (a real one: a cover picture in a
+    // sound file does not count) or "image" (a video track that is a still picture).
+    bool HasTrack(std::string_view kind) const
     {
         mpv_node tracks{};
         if (mpv_get_property(mpv, "track-list", MPV_FORMAT_NODE, &tracks) < 0)
@@ -263,17 +271,25 @@ private:
                 const mpv_node& track = tracks.u.list->values[i];
                 if (track.format != MPV_FORMAT_NODE_MAP)
                     continue;
-                bool video = false;
-                bool picture = false;
+                std::string_view type;
+                bool coverPicture = false;
+                bool still = false;
                 for (int k = 0; k < track.u.list->num; ++k) {
                     const std::string_view key = track.u.list->keys[k];
                     const mpv_node& value = track.u.list->values[k];
                     if (key == "type" && value.format == MPV_FORMAT_STRING)
-                        video = std::string_view(value.u.string) == "video";
+                        type = value.u.string;
                     if (key == "albumart" && value.format == MPV_FORMAT_FLAG)
-                        picture = value.u.flag != 0;
+                        coverPicture = value.u.flag != 0;
+                    if (key == "image" && value.format == MPV_FORMAT_FLAG)
+                        still = value.u.flag != 0;
                 }
-                found = video && !picture;
+                if (kind == "image")
+                    found = type == "video" && !coverPicture && still;
+                else if (kind == "video")
+                    found = type == "video" && !coverPicture;
+                else
+                    found = type == kind;
             }
         }
         mpv_free_node_contents(&tracks);

@@ -11,8 +11,8 @@
 #include <unistd.h>
 #endif
 
-#ifndef S_ISREG
-#define S_ISREG(mode) (((mode) & S_IFMT) == S_IFREG)
+#ifndef S_ISDIR
+#define S_ISDIR(mode) (((mode) & S_IFMT) == S_IFDIR)
 #endif
 
 int ParamCount()
@@ -50,7 +50,7 @@ AnsiString IncludeTrailingPathDelimiter(const AnsiString& path)
 bool FileExists(const AnsiString& fileName)
 {
     struct stat status {};
-    return !fileName.empty() && ::stat(fileName.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return !fileName.empty() && ::stat(fileName.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
 AnsiString RunningProgramFile()

@@ -21,8 +21,9 @@ AnsiString ParamStr(int index);
 AnsiString ExtractFilePath(const AnsiString& fileName);
 // The path with a separator at its end (an empty path becomes the separator alone).
 AnsiString IncludeTrailingPathDelimiter(const AnsiString& path);
-// True only for an existing regular file (symbolic links followed); folders, devices and pipes do
-// not count, and the test never opens the file.
+// True for an existing file that is not a folder (symbolic links followed). A pipe or a device
+// counts as a file: whether it plays is for the player to find out. The test never opens it, so
+// it cannot block.
 bool FileExists(const AnsiString& fileName);
 
 // The full path of the running program file as the system reports it, or an empty string.

@@ -35,3 +35,18 @@ make sound-only.mp3 -f lavfi -i sine=frequency=330:sample_rate=44100 -t 3 -c:a l
 [ -e garbage.avi ] || awk 'BEGIN { srand(7); for (i = 0; i < 65536; i++) printf "%c", int(rand() * 256) }' > garbage.avi
 [ -e empty.avi ] || : > empty.avi
 mkdir -p folder.avi
+
+# Films that are damaged or odd in their own ways.
+make video-only.avi -filter_complex "$quadrants" -t 2 -c:v mpeg4 -q:v 2 -an
+make one-frame.avi -filter_complex "$quadrants" -frames:v 1 -c:v mpeg4 -q:v 2 -an
+make picture.png -filter_complex "$quadrants" -frames:v 1
+[ -e picture.wmv ] || cp picture.png picture.wmv
+[ -e mp4-named.avi ] || cp film.mp4 mp4-named.avi
+[ -e truncated.mp4 ] || head -c $(( $(stat -c %s film.mp4) * 6 / 10 )) film.mp4 > truncated.mp4
+[ -e truncated.avi ] || head -c $(( $(stat -c %s quadrants.avi) / 2 )) quadrants.avi > truncated.avi
+if [ ! -e broken-middle.avi ]; then
+  cp quadrants.avi broken-middle.avi
+  awk 'BEGIN { srand(11); for (i = 0; i < 20000; i++) printf "%c", int(rand() * 256) }' |
+    dd of=broken-middle.avi bs=1 seek=$(( $(stat -c %s quadrants.avi) / 2 )) conv=notrunc status=none
+fi
+[ -e text.wmv ] || printf 'Dit is geen film.\nAlleen tekst.\n' > text.wmv

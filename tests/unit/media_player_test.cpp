@@ -68,6 +68,7 @@ TEST_F(MediaPlayerTest, WhatIsNoFilmFailsToOpenAndLeavesThePlayerClosed)
         Films + "empty.avi",
         Films + "missing.avi",
         Films + "folder.avi",
+        Films + "picture.wmv", // a still picture
         // Read as a protocol these would play a generated picture; as local files they do not exist.
         "lavfi://testsrc",
         "av://lavfi:testsrc",

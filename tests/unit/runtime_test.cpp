@@ -34,7 +34,7 @@ TEST(PathRules, FolderPartAndTrailingSeparator)
     EXPECT_EQ(IncludeTrailingPathDelimiter("/opt/kinolo"), "/opt/kinolo/");
 }
 
-TEST(PathRules, FileExistsHoldsForRegularFilesOnly)
+TEST(PathRules, FileExistsHoldsForEveryExistingFileButFolders)
 {
     const fs::path dir = fs::temp_directory_path() / ("kinolo-exists-" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -48,11 +48,12 @@ TEST(PathRules, FileExistsHoldsForRegularFilesOnly)
 
     const std::pair<const char*, bool> cases[] = {
         {"film.avi", true},     {"empty.avi", true},     {"link.avi", true},   {"folder.avi", false},
-        {"missing.avi", false}, {"dangling.avi", false}, {"loop.avi", false},  {"pipe.avi", false},
+        {"missing.avi", false}, {"dangling.avi", false}, {"loop.avi", false},  {"pipe.avi", true},
     };
     for (const auto& [name, exists] : cases)
         EXPECT_EQ(FileExists((dir / name).string()), exists) << name;
     EXPECT_FALSE(FileExists(""));
+    EXPECT_FALSE(FileExists(dir.string() + "/"));
     fs::remove_all(dir);
 }
 

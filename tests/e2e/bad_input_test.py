@@ -1,0 +1,154 @@
+"""Whatever a film or its name is like, the program plays it or shows its one warning, ends with
+exit status 0 in good time, and never opens anything but the local file it was given."""
+import os
+import shutil
+import socket
+import stat
+import threading
+import time
+import unittest
+from pathlib import Path
+
+from harness import CLOSING, HEIGHT, WIDTH, EndToEnd
+
+PLAYS, MISSING, CANNOT = "plays", "is niet gevonden", "kan niet worden geopend"
+OPEN_BOUND = 15  # seconds the player waits for a film that never loads
+
+
+class Spies:
+    """A pipe and a local web server that a film's contents point at: if the player follows such a
+    reference, the pipe gets a reader or the server a connection."""
+
+    def __init__(self, folder):
+        self.pipe = folder / "spy-pipe"
+        os.mkfifo(self.pipe)
+        self.server = socket.socket()
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(4)
+        self.server.settimeout(0.02)
+        self.url = f"http://127.0.0.1:{self.server.getsockname()[1]}/film.avi"
+        self.followed = []
+        self.watching = True
+        self.thread = threading.Thread(target=self.watch, daemon=True)
+        self.thread.start()
+
+    def watch(self):
+        while self.watching:
+            try:
+                os.close(os.open(self.pipe, os.O_WRONLY | os.O_NONBLOCK))
+                self.followed.append("pipe")
+            except OSError:
+                pass
+            try:
+                self.server.accept()[0].close()
+                self.followed.append("url")
+            except OSError:
+                pass
+
+    def stop(self):
+        self.watching = False
+        self.thread.join(2)
+        self.server.close()
+
+
+class BadInput(EndToEnd):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        folder = cls.folder.path
+        cls.spies = Spies(folder)
+        film = folder / "film.mp4"
+        # Names that look like something other than a local file, each one a real film here.
+        cls.look_alikes = ["mijn film.avi", "it's \"quoted\".avi", "$HOME.avi", "new\nline.avi",
+                           "\u0133sbeer \u00fc \u6620\u753b.avi", "-dash.avi", "--help", "%41%20.avi", "file:film.avi",
+                           "http:film.avi", "http://127.0.0.1/film.avi", "av://lavfi:testsrc", "lavfi:color", "memory:x"]
+        for name in cls.look_alikes:
+            (folder / name).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy(film, folder / name)
+        os.mkfifo(folder / "pipe.avi")
+        os.symlink(folder / "gone.avi", folder / "dangling.avi")
+        os.symlink(folder / "loop.avi", folder / "loop.avi")
+        unreadable = folder / "unreadable.avi"
+        shutil.copy(film, unreadable)
+        unreadable.chmod(0)
+        (folder / "playlist.avi").write_text(f"#EXTM3U\n{cls.spies.pipe}\n{cls.spies.url}\n")
+        (folder / "edl.avi").write_text(f"# mpv EDL v0\n{cls.spies.pipe},0,1\n")
+        (folder / "concat.avi").write_text(f"ffconcat version 1.0\nfile '{cls.spies.pipe}'\n")
+        (folder / "stream.avi").write_text(f"#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n{cls.spies.url}\n#EXT-X-ENDLIST\n")
+        # The unprivileged run needs to reach the program folder.
+        folder.chmod(0o755)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.spies.stop()
+        super().tearDownClass()
+
+    def expect(self, arguments, outcome, user=None, bound=5, dialog_name=None):
+        """Starts the program and checks the outcome: the film plays (until Esc), or the one box of
+        that kind quoting the path, then exit status 0 within the bound."""
+        started = time.monotonic()
+        if dialog_name is None:
+            run = self.start(*arguments, user=user)
+            quoted = str(self.folder.path) + "/" + (arguments[0] if arguments else "")
+        else:
+            run = self.start_typing_in_the_dialog(dialog_name)
+            quoted = str(self.folder.path) + "/" + dialog_name
+        if outcome == PLAYS:
+            windows = self.x.wait_windows(run.process.pid, timeout=bound)
+            self.assertEqual(len(windows), 1, run.output())
+            time.sleep(1.0)
+            self.assertTrue(run.running(), f"ended while playing\n{run.output()}")
+            sizes = self.x.run(os.environ.get("XPROBE", "xprobe"), "windows", str(run.process.pid)).stdout.split()
+            self.assertIn(sizes[1:3], [[str(WIDTH), str(HEIGHT)], ["472", "311"]], "a box instead of the film")
+            self.x.key("Escape")
+        else:
+            text = self.read_box(run, timeout=bound)
+            self.assertEqual(text, f"'{quoted}' {outcome}{CLOSING}")
+        self.assert_ends_with_zero(run)
+        self.assertLess(time.monotonic() - started, bound + 5)
+
+    def test_films_damaged_odd_or_in_name_only(self):
+        cases = [
+            ("garbage.avi", CANNOT), ("empty.avi", CANNOT), ("text.wmv", CANNOT), ("picture.wmv", CANNOT),
+            ("truncated.mp4", CANNOT), ("truncated.avi", PLAYS), ("broken-middle.avi", PLAYS),
+            ("mp4-named.avi", PLAYS), ("sound-only.mp3", PLAYS), ("video-only.avi", PLAYS),
+            ("one-frame.avi", PLAYS), ("folder.avi", MISSING), ("dangling.avi", MISSING), ("loop.avi", MISSING),
+        ]
+        for name, outcome in cases:
+            with self.subTest(name=name):
+                self.expect([name], outcome)
+
+    def test_lists_of_other_files_are_not_films_and_are_not_followed(self):
+        for name in ["playlist.avi", "edl.avi", "concat.avi", "stream.avi"]:
+            with self.subTest(name=name):
+                self.expect([name], CANNOT)
+        self.assertEqual(self.spies.followed, [])
+
+    def test_every_name_is_a_local_file_name(self):
+        for name in self.look_alikes:
+            with self.subTest(name=name):
+                self.expect([name], PLAYS)
+        missing = ["nope " + name for name in self.look_alikes] + ["lavfi://testsrc", "memory://x", "-", "x" * 4000]
+        for name in missing:
+            with self.subTest(name=name[:40]):
+                self.expect([name], MISSING)
+
+    def test_an_empty_first_argument_names_the_program_folder(self):
+        self.expect([""], MISSING)
+
+    def test_a_pipe_named_like_a_film_gives_up_within_the_bound(self):
+        self.expect(["pipe.avi"], CANNOT, bound=OPEN_BOUND + 3)
+        self.expect([], CANNOT, bound=OPEN_BOUND + 3, dialog_name="pipe.avi")
+
+    def test_names_typed_in_the_dialog(self):
+        self.expect([], PLAYS, dialog_name="mijn film.avi")
+        self.expect([], CANNOT, dialog_name="garbage.avi")
+
+    @unittest.skipUnless(hasattr(os, "getuid"), "needs POSIX users")
+    def test_a_film_that_cannot_be_read(self):
+        user = "nobody" if os.getuid() == 0 else None
+        self.expect(["unreadable.avi"], CANNOT, user=user)
+
+
+if __name__ == "__main__":
+    unittest.main()

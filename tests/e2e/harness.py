@@ -1,0 +1,116 @@
+"""Running the built program in a real X server, and reading what it shows."""
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+from xsession import HEIGHT, WIDTH, ProgramFolder, XServer
+
+PROGRAM = os.environ.get("KINOLO", "kinolo")
+FILMS = os.environ["KINOLO_TEST_FILMS"]
+CLOSING = "...\nKinolo wordt nu gesloten..."
+
+RED, GREEN, BLUE, YELLOW, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0), (0, 0, 0)
+# The quadrant film's colours as they must reach the screen's own corners.
+CORNERS = [((8, 8), RED), ((WIDTH - 9, 8), GREEN), ((8, HEIGHT - 9), BLUE), ((WIDTH - 9, HEIGHT - 9), YELLOW)]
+
+
+def near(colour, wanted, tolerance=90):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, wanted))
+
+
+class Run:
+    """One run of the program, started from a folder other than its own."""
+
+    def __init__(self, x, folder, *arguments, user=None):
+        self.x = x
+        self.log = tempfile.TemporaryFile()
+        env = x.env if user is None else {k: v for k, v in x.env.items() if k != "XDG_RUNTIME_DIR"}
+        self.process = subprocess.Popen([str(folder.program), *arguments], env=env, cwd=tempfile.gettempdir(),
+                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, user=user)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout):
+        """The exit status, or None if still running after the timeout."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def output(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")
+
+    def kill(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+class EndToEnd(unittest.TestCase):
+    window_manager = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XServer()
+        if cls.window_manager:
+            cls.x.start_helper(*cls.window_manager)
+            time.sleep(1.0)
+        cls.folder = ProgramFolder(PROGRAM, FILMS)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.stop()
+        cls.folder.remove()
+
+    def setUp(self):
+        self.x.paint_root()
+        self.x.move_pointer(WIDTH // 3, HEIGHT // 3)
+        self.runs = []
+
+    def tearDown(self):
+        for run in self.runs:
+            run.kill()
+
+    def start(self, *arguments, user=None):
+        run = Run(self.x, self.folder, *arguments, user=user)
+        self.runs.append(run)
+        return run
+
+    def assert_ends_with_zero(self, run, timeout=3):
+        status = run.wait_exit(timeout)
+        self.assertIsNotNone(status, f"still running {timeout} s later\n{run.output()}")
+        self.assertEqual(status, 0, run.output())
+
+    def assert_film_fills_screen(self, timeout_ms=10000):
+        for (x, y), colour in CORNERS:
+            self.assertIsNotNone(self.x.wait_pixel(x, y, colour, timeout_ms=timeout_ms),
+                                 f"corner {x},{y} never showed {colour}: {self.x.pixel(x, y)}")
+
+    def read_box(self, run, timeout=10):
+        """The text of the one box the program shows, copied with Ctrl+C, then dismissed."""
+        windows = self.x.wait_windows(run.process.pid, timeout=timeout)
+        self.assertEqual(len(windows), 1, f"expected one box, saw {windows}\n{run.output()}")
+        self.x.focus(windows[0])
+        self.x.key("ctrl+c")
+        deadline = time.monotonic() + 3
+        text = ""
+        while not text and time.monotonic() < deadline:
+            text = self.x.clipboard()
+            time.sleep(0.05)
+        self.x.key("Return")
+        return text
+
+    def start_typing_in_the_dialog(self, name):
+        run = self.start()
+        windows = self.x.wait_windows(run.process.pid)
+        self.assertEqual(len(windows), 1, run.output())
+        self.x.focus(windows[0])
+        time.sleep(0.3)
+        self.x.type(name)
+        self.x.key("Return")
+        return run

@@ -5,7 +5,7 @@ set -euo pipefail
 
 build=(build-essential cmake pkg-config qt6-base-dev libmpv-dev ffmpeg)
 tests=(libgtest-dev python3 xvfb xdotool x11-utils x11-xserver-utils xclip wmctrl openbox libx11-dev libxfixes-dev
-       fonts-dejavu-core)
+       fonts-dejavu-core pulseaudio pulseaudio-utils)
 
 packages=("${build[@]}")
 [ "${1:-}" = "--tests" ] && packages+=("${tests[@]}")

@@ -152,3 +152,20 @@ class BadInput(EndToEnd):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class Faults(unittest.TestCase):
+    def test_the_x_server_going_away_mid_film_ends_the_program(self):
+        from harness import FILMS, PROGRAM, CORNERS, Run
+        from xsession import ProgramFolder, XServer
+        x = XServer()
+        folder = ProgramFolder(PROGRAM, FILMS)
+        try:
+            run = Run(x, folder, "quadrants.avi")
+            (cx, cy), colour = CORNERS[0]
+            self.assertIsNotNone(x.wait_pixel(cx, cy, colour))
+            x.stop()
+            self.assertIsNotNone(run.wait_exit(5), "still running after the X server went away")
+        finally:
+            run.kill()
+            folder.remove()

@@ -43,8 +43,9 @@ class XServer:
         for helper in self.helpers:
             helper.terminate()
             helper.wait(5)
-        self.process.terminate()
-        self.process.wait(5)
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(5)
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
     # Reading the screen.

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Installs what Kinolo needs from Debian 12's packages: to build and play, or with --tests also
-# to run every test (an X server, input and screen tools, a window manager, fonts).
+# Installs what Kinolo needs from Debian 12's packages: to build and play; with --tests also to
+# run every test (an X server, input and screen tools, a window manager, fonts, a sound server);
+# with --bench also the general players the benchmark compares against.
 set -euo pipefail
 
 build=(build-essential cmake pkg-config qt6-base-dev libmpv-dev ffmpeg)
 tests=(libgtest-dev python3 xvfb xdotool x11-utils x11-xserver-utils xclip wmctrl openbox libx11-dev libxfixes-dev
        fonts-dejavu-core pulseaudio pulseaudio-utils)
 
+bench=(mpv gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x)
+
 packages=("${build[@]}")
-[ "${1:-}" = "--tests" ] && packages+=("${tests[@]}")
+case "${1:-}" in
+  --tests) packages+=("${tests[@]}") ;;
+  --bench) packages+=("${tests[@]}" "${bench[@]}") ;;
+esac
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)

@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
 # Builds Kinolo with its tests and runs them all: the unit tests on Qt's offscreen platform and
-# the end-to-end tests, which start their own X servers.
+# the end-to-end tests, which start their own X servers. With --sanitize the same tests run on a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DBUILD_TESTING=ON
-cmake --build build -j "$(nproc)"
-ctest --test-dir build --output-on-failure
+build=build
+options=()
+if [ "${1:-}" = "--sanitize" ]; then
+  build=build-sanitize
+  options=(-DKINOLO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+cmake -S . -B "$build" -DBUILD_TESTING=ON "${options[@]}"
+cmake --build "$build" -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure

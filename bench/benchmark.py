@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""Kinolo against general players on this machine, side by side in one run of one X server.
+
+For each player and film: time from process start to the first frame on screen (read from
+outside, by polling a screen pixel), CPU seconds of the player and of the X server during the
+film, peak RSS, and the time from the quit key to the process's exit. Also the floor: ffmpeg
+decoding and scaling the same film to 1920x1080 into the null muxer. Writes docs/benchmarks.md.
+
+    python3 bench/benchmark.py [--runs N] [--build build]
+"""
+import argparse
+import datetime
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+os.environ.setdefault("XPROBE", str(ROOT / "build" / "tests" / "xprobe"))
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+from xsession import HEIGHT, WIDTH, XServer  # noqa: E402
+
+DURATION = 10
+MARK = (255, 0, 0)  # every frame of a benchmark film has a red block in its top-left corner
+MARK_AT = (40, 40)
+SINK = f"videoscale ! video/x-raw,width={WIDTH},height={HEIGHT} ! ximagesink"
+
+FILMS = {
+    "640x360 MPEG-4 AVI": ("small.avi", "640x360", ["-c:v", "mpeg4", "-q:v", "3", "-c:a", "libmp3lame", "-b:a", "128k"]),
+    "1920x1080 H.264 MP4": ("full.mp4", "1920x1080", ["-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                                                        "-c:a", "aac", "-b:a", "128k"]),
+}
+
+
+def make_films(folder):
+    for name, size, codec in FILMS.values():
+        picture = (f"testsrc2=s={size}:r=30:d={DURATION},"
+                   f"drawbox=x=0:y=0:w=iw/8:h=ih/8:color=red:t=fill,format=yuv420p")
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", picture,
+                        "-f", "lavfi", "-i", f"sine=frequency=440:duration={DURATION}", *codec, "-shortest",
+                        str(folder / name)], check=True)
+    quadrants = ("color=c=red:s=320x240:r=30:d=3[a];color=c=0x00ff00:s=320x240:r=30:d=3[b];"
+                 "color=c=blue:s=320x240:r=30:d=3[c];color=c=yellow:s=320x240:r=30:d=3[d];"
+                 "[a][b]hstack[t];[c][d]hstack[u];[t][u]vstack,format=yuv420p")
+    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-filter_complex", quadrants,
+                    "-c:v", "mpeg4", "-q:v", "2", str(folder / "quadrants.avi")], check=True)
+
+
+def players(folder):
+    """Each player set up to fill the screen stretched and to end at the end of the film: the
+    command for a film, the key that quits it, and whether it ends by itself."""
+    return {
+        "kinolo": (lambda film: [str(folder / "kinolo"), film], "Escape", False),
+        "mpv": (lambda film: ["mpv", "--no-config", "--really-quiet", "--fs", "--no-keepaspect", "--vo=x11",
+                              "--no-osc", "--cursor-autohide=always", str(folder / film)], "q", True),
+        "gst-play": (lambda film: ["gst-play-1.0", "-q", "--no-interactive", f"--videosink={SINK}",
+                                   str(folder / film)], None, True),
+        "ffplay": (lambda film: ["ffplay", "-loglevel", "quiet", "-fs", "-autoexit", "-vf",
+                                 f"scale={WIDTH}:{HEIGHT},setsar=1", str(folder / film)], "Escape", True),
+    }
+
+
+def cpu_seconds(pid):
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def play_once(x, command, quit_key, ends_by_itself, quit_after=None):
+    """One run: first-frame time, player CPU, X server CPU, peak RSS (MB), quit-to-exit time."""
+    x.paint_root("#0000ff")
+    server_before = cpu_seconds(x.process.pid)
+    started = time.monotonic()
+    player = subprocess.Popen(command, env=x.env, cwd=x.runtime_dir, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    first = x.wait_pixel(*MARK_AT, MARK, tolerance=70, timeout_ms=15000)
+    first_frame = time.monotonic() - started if first is not None else None
+    quit_time = None
+    if quit_after is not None:
+        time.sleep(quit_after)
+        pressed = time.monotonic()
+        x.key(quit_key)
+        _, _, usage = os.wait4(player.pid, 0)
+        quit_time = time.monotonic() - pressed
+    else:
+        deadline = started + DURATION + 20
+        if not ends_by_itself:
+            time.sleep(max(0.0, started + (first_frame or 0) + DURATION + 0.3 - time.monotonic()))
+            x.key(quit_key)
+        while True:
+            pid, _, usage = os.wait4(player.pid, os.WNOHANG)
+            if pid or time.monotonic() > deadline:
+                break
+            time.sleep(0.02)
+        if not pid:
+            player.kill()
+            _, _, usage = os.wait4(player.pid, 0)
+    server = cpu_seconds(x.process.pid) - server_before
+    return {"first": first_frame, "cpu": usage.ru_utime + usage.ru_stime, "xcpu": server,
+            "rss": usage.ru_maxrss / 1024, "quit": quit_time}
+
+
+def stretched(x, command):
+    player = subprocess.Popen(command, env=x.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    corners = [((8, 8), (255, 0, 0)), ((WIDTH - 9, 8), (0, 255, 0)), ((8, HEIGHT - 9), (0, 0, 255)),
+               ((WIDTH - 9, HEIGHT - 9), (255, 255, 0))]
+    ok = all(x.wait_pixel(cx, cy, colour, tolerance=90, timeout_ms=8000) is not None for (cx, cy), colour in corners)
+    player.kill()
+    player.wait()
+    return ok
+
+
+def floor(folder, film):
+    started = os.times()
+    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", str(folder / film), "-vf",
+                    f"scale={WIDTH}:{HEIGHT}", "-f", "null", "-"], check=True)
+    ended = os.times()
+    return (ended.children_user - started.children_user) + (ended.children_system - started.children_system)
+
+
+def version(command):
+    try:
+        out = subprocess.run(command, capture_output=True, text=True, timeout=10).stdout
+        return out.splitlines()[0].strip() if out else "?"
+    except (OSError, subprocess.SubprocessError):
+        return "?"
+
+
+def summary(values, unit, digits):
+    values = [v for v in values if v is not None]
+    if not values:
+        return "—"
+    fmt = f"{{:.{digits}f}}"
+    return f"{fmt.format(statistics.median(values))} ({fmt.format(min(values))}–{fmt.format(max(values))}){unit}"
+
+
+def main():
+    arguments = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    arguments.add_argument("--runs", type=int, default=5)
+    arguments.add_argument("--build", default=str(ROOT / "build"))
+    arguments.add_argument("--output", default=str(ROOT / "docs" / "benchmarks.md"))
+    options = arguments.parse_args()
+
+    folder = Path(tempfile.mkdtemp(prefix="kinolo-bench-"))
+    shutil.copy2(Path(options.build) / "kinolo", folder / "kinolo")
+    make_films(folder)
+    x = XServer()
+    try:
+        setups = players(folder)
+        results = {(p, f): [] for p in setups for f in FILMS}
+        quits = {p: [] for p in setups}
+        for run in range(options.runs):
+            for film_label, (film, _, _) in FILMS.items():
+                for name, (command, quit_key, ends) in setups.items():
+                    results[(name, film_label)].append(play_once(x, command(film), quit_key, ends))
+            for name, (command, quit_key, ends) in setups.items():
+                if quit_key:
+                    quits[name].append(play_once(x, command("small.avi"), quit_key, ends, quit_after=2.0)["quit"])
+            print(f"run {run + 1}/{options.runs} done", file=sys.stderr)
+        fills = {name: stretched(x, command("quadrants.avi")) for name, (command, _, _) in setups.items()}
+        floors = {label: floor(folder, film) for label, (film, _, _) in FILMS.items()}
+    finally:
+        x.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+
+    report = write_report(options, setups, results, quits, fills, floors)
+    Path(options.output).write_text(report)
+    print(report)
+
+
+def write_report(options, setups, results, quits, fills, floors):
+    lines = ["# Benchmarks", "",
+             f"Made by `python3 bench/benchmark.py --runs {options.runs}` on {datetime.date.today()}, "
+             f"{platform.machine()}, {os.cpu_count()} cores, Xvfb {WIDTH}x{HEIGHT}x24, no GPU; "
+             f"{DURATION} s films with sound; runs interleaved player by player.", "",
+             "Versions: " + "; ".join([version(["mpv", "--version"]), version(["gst-play-1.0", "--version"]),
+                                        version(["ffplay", "-version"])]), "",
+             "Command lines (`FILM` in the program folder):", ""]
+    for name, (command, quit_key, _) in setups.items():
+        shown = " ".join(command("FILM")).replace(str(Path(command("FILM")[0]).parent) + "/", "")
+        lines.append(f"- {name}: `{shown}`" + (f" (quit key {quit_key})" if quit_key else ""))
+    lines += ["", "Median (min–max). CPU is user+system seconds for the whole film; X is the X server's CPU "
+              "over the same time; RSS is the player's peak.", "",
+              "| film | player | first frame | player CPU | X CPU | player+X CPU | peak RSS | stretched (4:3 corners) |",
+              "|---|---|---|---|---|---|---|---|"]
+    for film in FILMS:
+        for name in setups:
+            rows = results[(name, film)]
+            total = [r["cpu"] + r["xcpu"] for r in rows]
+            lines.append(f"| {film} | {name} | {summary([r['first'] for r in rows], ' s', 2)} | "
+                         f"{summary([r['cpu'] for r in rows], ' s', 2)} | {summary([r['xcpu'] for r in rows], ' s', 2)} | "
+                         f"{summary(total, ' s', 2)} | {summary([r['rss'] for r in rows], ' MB', 0)} | "
+                         f"{'yes' if fills[name] else 'no'} |")
+        lines.append(f"| {film} | floor: ffmpeg decode+scale | — | {floors[film]:.2f} s | — | {floors[film]:.2f} s | — | — |")
+    lines += ["", "Quit key to exit (640x360 film, after 2 s of playing):", ""]
+    for name in setups:
+        if quits[name]:
+            lines.append(f"- {name}: {summary([q * 1000 for q in quits[name]], ' ms', 0)}")
+    lines += ["", "Ratios, Kinolo / best peer (medians):", ""]
+    for film in FILMS:
+        def median(name, key):
+            values = [key(r) for r in results[(name, film)] if key(r) is not None]
+            return statistics.median(values) if values else None
+        peers = [p for p in setups if p != "kinolo"]
+        for label, key in [("first frame", lambda r: r["first"]), ("player+X CPU", lambda r: r["cpu"] + r["xcpu"]),
+                           ("peak RSS", lambda r: r["rss"])]:
+            ours = median("kinolo", key)
+            theirs = [(median(p, key), p) for p in peers if median(p, key) is not None]
+            if ours is None or not theirs:
+                continue
+            best, who = min(theirs)
+            lines.append(f"- {film}, {label}: {ours / best:.2f}x ({who})")
+        ours_cpu = median("kinolo", lambda r: r["cpu"] + r["xcpu"])
+        if ours_cpu:
+            lines.append(f"- {film}, player+X CPU against the decode+scale floor: {ours_cpu / floors[film]:.2f}x")
+    return "\n".join(lines) + "\n"
+
+
+if __name__ == "__main__":
+    main()

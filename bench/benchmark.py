@@ -28,7 +28,7 @@ from xsession import HEIGHT, WIDTH, XServer  # noqa: E402
 DURATION = 10
 MARK = (255, 0, 0)  # every frame of a benchmark film has a red block in its top-left corner
 MARK_AT = (40, 40)
-SINK = f"videoscale ! video/x-raw,width={WIDTH},height={HEIGHT} ! ximagesink"
+SINK = f"videoscale ! video/x-raw,width={WIDTH},height={HEIGHT},pixel-aspect-ratio=1/1 ! ximagesink"
 
 FILMS = {
     "640x360 MPEG-4 AVI": ("small.avi", "640x360", ["-c:v", "mpeg4", "-q:v", "3", "-c:a", "libmp3lame", "-b:a", "128k"]),
@@ -183,6 +183,7 @@ def write_report(options, setups, results, quits, fills, floors):
              "Command lines (`FILM` in the program folder):", ""]
     for name, (command, quit_key, _) in setups.items():
         shown = " ".join(command("FILM")).replace(str(Path(command("FILM")[0]).parent) + "/", "")
+        shown = shown.replace(str(Path(command("FILM")[-1]).parent) + "/", "")
         lines.append(f"- {name}: `{shown}`" + (f" (quit key {quit_key})" if quit_key else ""))
     lines += ["", "Median (min–max). CPU is user+system seconds for the whole film; X is the X server's CPU "
               "over the same time; RSS is the player's peak.", "",

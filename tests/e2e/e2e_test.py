@@ -27,6 +27,15 @@ class OnABareXServer(EndToEnd):
         self.x.key("Escape")
         self.assert_ends_with_zero(run)
 
+    def test_at_twice_the_pixel_density_the_film_still_fills_the_screen(self):
+        run = self.start("quadrants.avi", extra_env={"QT_SCALE_FACTOR": "2"})
+        self.assert_film_fills_screen()
+        # No seam at the middle, where a picture of a quarter of the screen would end.
+        for x, y in [(WIDTH // 2 - 4, HEIGHT // 2 - 4), (WIDTH // 2 + 4, HEIGHT // 2 + 4)]:
+            self.assertNotEqual(self.x.pixel(x, y), BLACK)
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
+
     def test_other_keys_and_clicks_change_nothing(self):
         run = self.start("quadrants.avi")
         self.assert_film_fills_screen()

@@ -23,10 +23,11 @@ def near(colour, wanted, tolerance=90):
 class Run:
     """One run of the program, started from a folder other than its own."""
 
-    def __init__(self, x, folder, *arguments, user=None):
+    def __init__(self, x, folder, *arguments, user=None, extra_env=None):
         self.x = x
         self.log = tempfile.TemporaryFile()
         env = x.env if user is None else {k: v for k, v in x.env.items() if k != "XDG_RUNTIME_DIR"}
+        env = dict(env, **(extra_env or {}))
         self.process = subprocess.Popen([str(folder.program), *arguments], env=env, cwd=tempfile.gettempdir(),
                                         stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, user=user)
 
@@ -76,8 +77,8 @@ class EndToEnd(unittest.TestCase):
         for run in self.runs:
             run.kill()
 
-    def start(self, *arguments, user=None):
-        run = Run(self.x, self.folder, *arguments, user=user)
+    def start(self, *arguments, user=None, extra_env=None):
+        run = Run(self.x, self.folder, *arguments, user=user, extra_env=extra_env)
         self.runs.append(run)
         return run
 

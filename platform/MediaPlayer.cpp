@@ -13,6 +13,7 @@
 #include "platform/Form.h"
 #include "platform/Native.h"
 #include "platform/Panel.h"
+#include "platform/ScreenSaver.h"
 
 namespace {
 
@@ -143,6 +144,8 @@ struct TMediaPlayer::Device : QObject {
         Check(mpv_initialize(mpv));
         mpv_observe_property(mpv, 0, "vo-configured", MPV_FORMAT_FLAG);
         mpv_observe_property(mpv, 0, "vid", MPV_FORMAT_STRING);
+        mpv_observe_property(mpv, 0, "pause", MPV_FORMAT_FLAG);
+        mpv_observe_property(mpv, 0, "eof-reached", MPV_FORMAT_FLAG);
         const AnsiString argument = LocalFileArgument(fileName);
         const char* command[] = {"loadfile", argument.c_str(), nullptr};
         Check(mpv_command(mpv, command));
@@ -172,6 +175,8 @@ struct TMediaPlayer::Device : QObject {
 
     mpv_handle* mpv = nullptr;
     QPointer<VideoSurface> surface;
+    // Held while the film plays; a paused or ended film lets the screen saver come back.
+    TScreenSaverInhibitor screenSaver;
     bool hasVideo = false;
     std::optional<TRect> displayRect;
 
@@ -305,8 +310,17 @@ private:
 
     void Drain()
     {
-        while (mpv != nullptr && mpv_wait_event(mpv, 0)->event_id != MPV_EVENT_NONE) {
+        bool playbackChanged = false;
+        for (;;) {
+            if (mpv == nullptr)
+                return;
+            const mpv_event* event = mpv_wait_event(mpv, 0);
+            if (event->event_id == MPV_EVENT_NONE)
+                break;
+            playbackChanged = playbackChanged || event->event_id == MPV_EVENT_PROPERTY_CHANGE;
         }
+        if (playbackChanged)
+            screenSaver.Hold(!Flag("pause", true) && !Flag("eof-reached", false));
     }
 };
 

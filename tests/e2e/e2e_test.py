@@ -107,12 +107,14 @@ class OnABareXServer(EndToEnd):
         self.assert_ends_with_zero(run)
 
 
-class UnderAWindowManager(EndToEnd):
-    window_manager = ("openbox", "--sm-disable")
+class UnderOpenboxWithAPanel(EndToEnd):
+    desktop = (("openbox", "--sm-disable"), ("tint2",))
 
-    def test_the_film_covers_the_screen_and_the_close_command_ends_the_program(self):
+    def test_the_film_covers_the_screen_above_the_panel_and_the_close_command_ends_the_program(self):
         run = self.start("quadrants.avi")
         self.assert_film_fills_screen()
+        time.sleep(1.5)
+        self.assert_film_fills_screen(timeout_ms=200)  # still above the panel
         self.assertTrue(self.x.pointer_blank())
         windows = self.x.visible_windows(run.process.pid)
         self.assertEqual(len(windows), 1)
@@ -122,6 +124,12 @@ class UnderAWindowManager(EndToEnd):
         self.x.run("wmctrl", "-i", "-c", windows[0])
         self.assert_ends_with_zero(run)
         self.assertFalse(self.x.pointer_blank())
+
+
+class UnderXfwm(UnderOpenboxWithAPanel):
+    # xfwm4 reads its settings over a session bus. (With tint2's default "top" layer, xfwm4 keeps
+    # that panel above every full-screen window, mpv's and ffplay's too; xfce's own panel it does not.)
+    desktop = (("dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"),)
 
 
 if __name__ == "__main__":

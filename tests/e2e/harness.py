@@ -53,13 +53,14 @@ class Run:
 
 
 class EndToEnd(unittest.TestCase):
-    window_manager = None
+    # Programs of the desktop to start with the X server: a window manager, a panel.
+    desktop = ()
 
     @classmethod
     def setUpClass(cls):
         cls.x = XServer()
-        if cls.window_manager:
-            cls.x.start_helper(*cls.window_manager)
+        for program in cls.desktop:
+            cls.x.start_helper(*program)
             time.sleep(1.0)
         cls.folder = ProgramFolder(PROGRAM, FILMS)
 

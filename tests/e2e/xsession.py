@@ -42,7 +42,11 @@ class XServer:
     def stop(self):
         for helper in self.helpers:
             helper.terminate()
-            helper.wait(5)
+            try:
+                helper.wait(5)
+            except subprocess.TimeoutExpired:
+                helper.kill()
+                helper.wait()
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(5)

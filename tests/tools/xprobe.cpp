@@ -5,6 +5,8 @@
 //                                   windows inside them), one "id width height" a line
 //   xprobe watch MS X Y             samples the pixel every few ms for MS milliseconds and prints
 //                                   each colour seen, in order, once per run of equal samples
+//   xprobe screensaver              prints the screen saver's state: on, off or disabled
+//                                   (disabled: suspended by a client or turned off)
 //   xprobe wait-pixel MS X Y R G B TOL   waits until the pixel is within TOL of the colour;
 //                                   prints the milliseconds it took, exit 1 on time-out
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/scrnsaver.h>
 
 namespace {
 
@@ -71,7 +74,7 @@ void PrintOutermostWindows(Display* display, Window window, unsigned long pid)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: xprobe pixel X Y [X Y ...] | cursor | windows PID | watch MS X Y | wait-pixel MS X Y R G B TOL\n");
+    std::fprintf(stderr, "usage: xprobe pixel X Y [X Y ...] | cursor | screensaver | windows PID | watch MS X Y | wait-pixel MS X Y R G B TOL\n");
     return 2;
 }
 
@@ -106,6 +109,15 @@ int main(int argc, char* argv[])
             std::printf("%s %dx%d\n", visible ? "visible" : "blank", image->width, image->height);
             XFree(image);
         }
+    } else if (command == "screensaver") {
+        XScreenSaverInfo* info = XScreenSaverAllocInfo();
+        if (info == nullptr || !XScreenSaverQueryInfo(display, DefaultRootWindow(display), info)) {
+            std::fprintf(stderr, "xprobe: no screen saver extension\n");
+            status = 3;
+        } else {
+            std::printf("%s\n", info->state == ScreenSaverOn ? "on" : info->state == ScreenSaverOff ? "off" : "disabled");
+        }
+        XFree(info);
     } else if (command == "windows" && argc == 3) {
         PrintOutermostWindows(display, DefaultRootWindow(display), std::strtoul(argv[2], nullptr, 10));
     } else if (command == "watch" && argc == 5) {

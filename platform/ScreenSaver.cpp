@@ -1,0 +1,82 @@
+#include "platform/ScreenSaver.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+namespace {
+
+const QString Service = "org.freedesktop.ScreenSaver";
+const QString Path = "/org/freedesktop/ScreenSaver";
+
+} // namespace
+
+struct TScreenSaverInhibitor::State : std::enable_shared_from_this<State> {
+    bool wanted = false;
+    bool asked = false;
+    quint32 cookie = 0;
+    bool haveCookie = false;
+
+    // The bus is only looked at once the event loop runs: connecting costs start-up time that the
+    // first frame should not wait for.
+    void Apply()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return;
+        if (wanted && !asked) {
+            asked = true;
+            QDBusMessage inhibit = QDBusMessage::createMethodCall(Service, Path, Service, "Inhibit");
+            inhibit << QCoreApplication::applicationName() << QString("Een film wordt afgespeeld");
+            auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(inhibit));
+            std::weak_ptr<State> self = weak_from_this();
+            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [self](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<quint32> reply = *call;
+                auto state = self.lock();
+                if (!state || reply.isError())
+                    return;
+                state->cookie = reply.value();
+                state->haveCookie = true;
+                // Released while the answer was on its way.
+                if (!state->wanted)
+                    state->Release();
+            });
+        } else if (!wanted && haveCookie) {
+            Release();
+        }
+    }
+
+    void Release()
+    {
+        QDBusMessage uninhibit = QDBusMessage::createMethodCall(Service, Path, Service, "UnInhibit");
+        uninhibit << cookie;
+        QDBusConnection::sessionBus().asyncCall(uninhibit);
+        haveCookie = false;
+        asked = false;
+    }
+};
+
+TScreenSaverInhibitor::TScreenSaverInhibitor() : state(std::make_shared<State>()) {}
+
+TScreenSaverInhibitor::~TScreenSaverInhibitor()
+{
+    state->wanted = false;
+    if (state->haveCookie)
+        state->Release();
+}
+
+void TScreenSaverInhibitor::Hold(bool hold)
+{
+    if (state->wanted == hold || QCoreApplication::instance() == nullptr)
+        return;
+    state->wanted = hold;
+    std::weak_ptr<State> self = state;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
+        if (auto alive = self.lock())
+            alive->Apply();
+    }, Qt::QueuedConnection);
+}

@@ -1,0 +1,101 @@
+"""What a desktop expects of the program: the screen saver held off while the film plays, and the
+film on the primary screen only."""
+import os
+import subprocess
+import sys
+import threading
+import time
+import unittest
+from pathlib import Path
+
+from harness import CORNERS, FILMS, PROGRAM, EndToEnd, Run, near
+from xsession import HEIGHT, WIDTH, ProgramFolder, XServer
+
+XPROBE = os.environ.get("XPROBE", "xprobe")
+SYSTEM_PYTHON = "/usr/bin/python3" if Path("/usr/bin/python3").exists() else sys.executable
+
+
+class SessionBus:
+    """A private session bus with a stand-in screen saver on it."""
+
+    def __init__(self):
+        self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                                       stdout=subprocess.PIPE, text=True)
+        self.address = self.daemon.stdout.readline().strip()
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
+        self.service = subprocess.Popen([SYSTEM_PYTHON, str(Path(__file__).with_name("fake_screensaver.py"))],
+                                        env=env, stdout=subprocess.PIPE, text=True)
+        if self.service.stdout.readline().strip() != "ready":
+            raise RuntimeError("the stand-in screen saver did not start")
+        self.calls = []
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in self.service.stdout:
+            self.calls.append(line.split())
+
+    def stop(self):
+        self.service.terminate()
+        self.daemon.terminate()
+        self.service.wait(5)
+        self.daemon.wait(5)
+
+
+class ScreenSaverHeldOff(EndToEnd):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.x.run("xset", "s", "2", "0")
+        cls.bus = SessionBus()
+        cls.x.env["DBUS_SESSION_BUS_ADDRESS"] = cls.bus.address
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.bus.stop()
+        super().tearDownClass()
+
+    def saver(self):
+        return self.x.run(XPROBE, "screensaver").stdout.strip()
+
+    def wait_saver(self, state, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.saver() == state:
+                return True
+            time.sleep(0.2)
+        return False
+
+    def test_the_screen_saver_stays_off_while_the_film_plays_and_comes_back_after(self):
+        self.x.key("shift")  # the idle time starts now
+        run = self.start("quadrants.avi")
+        self.assert_film_fills_screen()
+        for _ in range(3):
+            time.sleep(1.0)
+            self.assertNotEqual(self.saver(), "on", "the screen saver came on during the film")
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
+        self.assertTrue(self.wait_saver("on", 5), "the screen saver did not come back after the program")
+
+        # The desktop's own screen saver service was asked too, and given back its inhibition.
+        inhibits = [c for c in self.bus.calls if c[0] == "inhibit"]
+        self.assertTrue(inhibits, f"no inhibit over the session bus: {self.bus.calls}")
+        cookie, sender = inhibits[-1][1], inhibits[-1][2]
+        time.sleep(0.5)
+        released = [c for c in self.bus.calls if (c[0] == "uninhibit" and c[1] == cookie) or c == ["left", sender]]
+        self.assertTrue(released, f"the inhibition was never released: {self.bus.calls}")
+
+    def test_the_screen_saver_comes_back_when_the_film_has_ended(self):
+        self.bus.calls.clear()
+        self.x.key("shift")
+        run = self.start("short.avi")
+        self.assert_film_fills_screen()
+        self.assertTrue(self.wait_saver("on", 8), "the screen saver stayed off after the end of the film")
+        self.assertTrue(run.running(), "the program ended with the film")
+        uninhibits = [c for c in self.bus.calls if c[0] == "uninhibit"]
+        self.assertTrue(uninhibits, f"not given back at the end of the film: {self.bus.calls}")
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
+
+
+if __name__ == "__main__":
+    unittest.main()

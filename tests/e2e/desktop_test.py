@@ -8,7 +8,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import CORNERS, FILMS, PROGRAM, EndToEnd, Run, near
+from harness import FILMS, PROGRAM, EndToEnd, near
 from xsession import HEIGHT, WIDTH, ProgramFolder, XServer
 
 XPROBE = os.environ.get("XPROBE", "xprobe")
@@ -99,3 +99,23 @@ class ScreenSaverHeldOff(EndToEnd):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class TwoScreensSideBySide(EndToEnd):
+    """One X screen of 3840x1080 shown as two monitors side by side; the left one is primary."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XServer(width=2 * WIDTH, height=HEIGHT)
+        cls.x.run("xrandr", "--setmonitor", "left", f"{WIDTH}/508x{HEIGHT}/286+0+0", "screen")
+        cls.x.run("xrandr", "--setmonitor", "right", f"{WIDTH}/508x{HEIGHT}/286+{WIDTH}+0", "none")
+        cls.folder = ProgramFolder(PROGRAM, FILMS)
+
+    def test_the_film_covers_the_primary_screen_only(self):
+        run = self.start("quadrants.avi")
+        self.assert_film_fills_screen()
+        for x, y in [(WIDTH + 8, 8), (2 * WIDTH - 9, HEIGHT - 9), (WIDTH + WIDTH // 2, HEIGHT // 2)]:
+            self.assertTrue(near(self.x.pixel(x, y), (0x33, 0x66, 0x99), tolerance=2),
+                            f"the film reached the other screen at {x},{y}")
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)

@@ -115,6 +115,23 @@ def stretched(x, command):
     return ok
 
 
+def warning_time(x, folder):
+    """Kinolo only: from process start to its warning box on screen, for a garbage file."""
+    garbage = folder / "garbage.avi"
+    garbage.write_bytes(bytes((i * 7919) % 251 for i in range(65536)))
+    started = time.monotonic()
+    player = subprocess.Popen([str(folder / "kinolo"), garbage.name], env=x.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    shown = None
+    while time.monotonic() - started < 10 and shown is None:
+        if x.run(os.environ["XPROBE"], "windows", str(player.pid)).stdout.strip():
+            shown = time.monotonic() - started
+        time.sleep(0.005)
+    x.key("Return")
+    player.wait(5)
+    return shown
+
+
 def floor(folder, film):
     started = os.times()
     subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", str(folder / film), "-vf",
@@ -163,17 +180,18 @@ def main():
                     quits[name].append(play_once(x, command("small.avi"), quit_key, ends, quit_after=2.0)["quit"])
             print(f"run {run + 1}/{options.runs} done", file=sys.stderr)
         fills = {name: stretched(x, command("quadrants.avi")) for name, (command, _, _) in setups.items()}
+        warnings = [warning_time(x, folder) for _ in range(options.runs)]
         floors = {label: floor(folder, film) for label, (film, _, _) in FILMS.items()}
     finally:
         x.stop()
         shutil.rmtree(folder, ignore_errors=True)
 
-    report = write_report(options, setups, results, quits, fills, floors)
+    report = write_report(options, setups, results, quits, fills, floors, warnings)
     Path(options.output).write_text(report)
     print(report)
 
 
-def write_report(options, setups, results, quits, fills, floors):
+def write_report(options, setups, results, quits, fills, floors, warnings):
     lines = ["# Benchmarks", "",
              f"Made by `python3 bench/benchmark.py --runs {options.runs}` on {datetime.date.today()}, "
              f"{platform.machine()}, {os.cpu_count()} cores, Xvfb {WIDTH}x{HEIGHT}x24, no GPU; "
@@ -202,6 +220,7 @@ def write_report(options, setups, results, quits, fills, floors):
     for name in setups:
         if quits[name]:
             lines.append(f"- {name}: {summary([q * 1000 for q in quits[name]], ' ms', 0)}")
+    lines += ["", f"Kinolo, garbage file to its warning box on screen: {summary([w * 1000 if w else None for w in warnings], ' ms', 0)}"]
     lines += ["", "Ratios, Kinolo / best peer (medians):", ""]
     for film in FILMS:
         def median(name, key):

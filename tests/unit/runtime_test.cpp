@@ -57,31 +57,30 @@ TEST(PathRules, FileExistsHoldsForEveryExistingFileButFolders)
     fs::remove_all(dir);
 }
 
-TEST(CommandLine, ArgumentZeroIsTheRunningProgramFile)
+TEST(CommandLine, ArgumentsAreTakenAsTheShellSplitThemAndArgumentZeroIsTheProgramFile)
 {
-    char program[] = "kinolo";
-    char first[] = "film.avi";
-    char second[] = "ignored.avi";
-    char* argv[] = {program, first, second, nullptr};
-    TApplication application(3, argv);
+    struct Case {
+        std::vector<AnsiString> argv; // as the system hands them over, the program's name first
+        std::vector<AnsiString> expected; // ParamStr(1) onwards
+    };
+    const Case cases[] = {
+        {{"kinolo", "film.avi", "ignored.avi"}, {"film.avi", "ignored.avi"}},
+        {{"./kinolo", "mijn film \"1\".avi", ""}, {"mijn film \"1\".avi", ""}},
+        {{"/usr/bin/kinolo"}, {}},
+    };
+    const AnsiString programFile = fs::read_symlink("/proc/self/exe").string();
+    for (Case c : cases) {
+        std::vector<char*> argv;
+        for (AnsiString& argument : c.argv)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        TApplication application(static_cast<int>(c.argv.size()), argv.data());
 
-    EXPECT_EQ(ParamCount(), 2);
-    EXPECT_EQ(ParamStr(0), fs::read_symlink("/proc/self/exe").string());
-    EXPECT_EQ(ParamStr(1), "film.avi");
-    EXPECT_EQ(ParamStr(2), "ignored.avi");
-    EXPECT_EQ(ParamStr(3), "");
-    EXPECT_EQ(ParamStr(-1), "");
-}
-
-TEST(CommandLine, ArgumentsArePassedOnAsTheShellSplitThem)
-{
-    char program[] = "./kinolo";
-    char spaced[] = "mijn film \"1\".avi";
-    char empty[] = "";
-    char* argv[] = {program, spaced, empty, nullptr};
-    TApplication application(3, argv);
-
-    EXPECT_EQ(ParamCount(), 2);
-    EXPECT_EQ(ParamStr(1), "mijn film \"1\".avi");
-    EXPECT_EQ(ParamStr(2), "");
+        EXPECT_EQ(ParamCount(), static_cast<int>(c.expected.size()));
+        EXPECT_EQ(ParamStr(0), programFile) << c.argv[0];
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(ParamStr(static_cast<int>(i + 1)), c.expected[i]);
+        EXPECT_EQ(ParamStr(static_cast<int>(c.expected.size() + 1)), "");
+        EXPECT_EQ(ParamStr(-1), "");
+    }
 }

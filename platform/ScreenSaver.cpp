@@ -6,11 +6,22 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFileInfo>
 
 namespace {
 
 const QString Service = "org.freedesktop.ScreenSaver";
 const QString Path = "/org/freedesktop/ScreenSaver";
+
+// Only a session that has a bus is asked: without one, the D-Bus library would start a bus of its
+// own through the X server ("autolaunch"), with an accessibility bus behind it, for nothing.
+bool SessionBusExists()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime + "/bus").exists();
+}
 
 } // namespace
 
@@ -24,6 +35,8 @@ struct TScreenSaverInhibitor::State : std::enable_shared_from_this<State> {
     // first frame should not wait for.
     void Apply()
     {
+        if (!SessionBusExists())
+            return;
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
             return;
@@ -65,7 +78,7 @@ TScreenSaverInhibitor::TScreenSaverInhibitor() : state(std::make_shared<State>()
 TScreenSaverInhibitor::~TScreenSaverInhibitor()
 {
     state->wanted = false;
-    if (state->haveCookie)
+    if (state->haveCookie && SessionBusExists())
         state->Release();
 }
 

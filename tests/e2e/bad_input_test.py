@@ -83,18 +83,19 @@ class BadInput(EndToEnd):
         cls.spies.stop()
         super().tearDownClass()
 
-    def expect(self, arguments, outcome, user=None, bound=5, dialog_name=None):
+    def expect(self, arguments, outcome, user=None, bound=5, dialog_name=None, extra_env=None):
         """Starts the program and checks the outcome: the film plays (until Esc), or the one box of
         that kind quoting the path, then exit status 0 within the bound."""
         started = time.monotonic()
         if dialog_name is None:
-            run = self.start(*arguments, user=user)
+            run = self.start(*arguments, user=user, extra_env=extra_env)
             quoted = str(self.folder.path) + "/" + (arguments[0] if arguments else "")
         else:
             run = self.start_typing_in_the_dialog(dialog_name)
             quoted = str(self.folder.path) + "/" + dialog_name
         if outcome == PLAYS:
-            windows = self.x.wait_windows(run.process.pid, timeout=bound)
+            # Time to the picture is not what is tested here (and sanitizer builds start slowly).
+            windows = self.x.wait_windows(run.process.pid, timeout=max(bound, 15))
             self.assertEqual(len(windows), 1, run.output())
             time.sleep(1.0)
             self.assertTrue(run.running(), f"ended while playing\n{run.output()}")
@@ -105,7 +106,7 @@ class BadInput(EndToEnd):
             text = self.read_box(run, timeout=bound)
             self.assertEqual(text, f"'{quoted}' {outcome}{CLOSING}")
         self.assert_ends_with_zero(run)
-        self.assertLess(time.monotonic() - started, bound + 5)
+        self.assertLess(time.monotonic() - started, bound + (20 if outcome == PLAYS else 5))
 
     def test_films_damaged_odd_or_in_name_only(self):
         cases = [
@@ -147,7 +148,14 @@ class BadInput(EndToEnd):
     @unittest.skipUnless(hasattr(os, "getuid"), "needs POSIX users")
     def test_a_film_that_cannot_be_read(self):
         user = "nobody" if os.getuid() == 0 else None
-        self.expect(["unreadable.avi"], CANNOT, user=user)
+        extra_env = {}
+        if user and "suppressions=" in os.environ.get("LSAN_OPTIONS", ""):
+            # The sanitizer's suppressions must be readable by that user too.
+            readable = self.folder.path / "lsan.supp"
+            shutil.copy(os.environ["LSAN_OPTIONS"].split("suppressions=")[1].split(":")[0], readable)
+            readable.chmod(0o644)
+            extra_env["LSAN_OPTIONS"] = f"suppressions={readable}"
+        self.expect(["unreadable.avi"], CANNOT, user=user, extra_env=extra_env)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """A real X server for the end-to-end tests, and the ways a person reads and drives it."""
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -35,18 +36,23 @@ class XServer:
         return subprocess.run(command, env=self.env, capture_output=True, text=True, check=check, timeout=timeout)
 
     def start_helper(self, *command):
-        helper = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A session of its own, so that whatever it starts (a bus, an accessibility daemon) is
+        # stopped with it.
+        helper = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  start_new_session=True)
         self.helpers.append(helper)
         return helper
 
     def stop(self):
         for helper in self.helpers:
-            helper.terminate()
             try:
+                os.killpg(helper.pid, signal.SIGTERM)
                 helper.wait(5)
             except subprocess.TimeoutExpired:
-                helper.kill()
+                os.killpg(helper.pid, signal.SIGKILL)
                 helper.wait()
+            except ProcessLookupError:
+                pass
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(5)

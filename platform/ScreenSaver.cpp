@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -50,8 +49,12 @@ struct TScreenSaverInhibitor::State : std::enable_shared_from_this<State> {
                 call->deleteLater();
                 const QDBusPendingReply<quint32> reply = *call;
                 auto state = self.lock();
-                if (!state || reply.isError())
+                if (!state)
                     return;
+                if (reply.isError()) {
+                    state->asked = false; // no service: asked again next time the film plays
+                    return;
+                }
                 state->cookie = reply.value();
                 state->haveCookie = true;
                 // Released while the answer was on its way.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 
 #include "platform/Form.h"
@@ -62,6 +63,12 @@ void TApplication::Initialize()
     // The media core draws into our window by its X11 id; on a Wayland desktop that takes XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Without a session bus the D-Bus library would "autolaunch" one for Qt: it forks this
+    // threaded process and execs a launcher, which can hang the start (seen under the sanitizers).
+    // Naming no bus makes every D-Bus connection fail at once instead.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+        !QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/bus"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 #endif
     toolkit = std::make_unique<Toolkit>(commandLine.front());
     QApplication::setApplicationName("kinolo");

@@ -83,8 +83,15 @@ def level_db(samples):
 
 
 def dominant_frequency(samples):
-    """The frequency of a tone, from its rising crossings of a band around zero (so that coding
-    noise near zero does not count as crossings)."""
+    """The frequency of a tone: the median over 0.2 s pieces, so that a dropout in the recording
+    spoils one piece, not the figure."""
+    piece = RATE // 5
+    estimates = sorted(piece_frequency(samples[i:i + piece]) for i in range(0, len(samples) - piece + 1, piece))
+    return estimates[len(estimates) // 2] if estimates else piece_frequency(samples)
+
+
+def piece_frequency(samples):
+    """From rising crossings of a band around zero (so that coding noise near zero does not count)."""
     if not samples:
         return 0.0
     band = max(abs(v) for v in samples) // 4

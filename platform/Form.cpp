@@ -82,14 +82,14 @@ TForm::~TForm() = default;
 void TForm::Show()
 {
     closed = false;
-    closedWhileShowing = false;
     showing = true;
     application->Dispatch([&] {
         if (OnShow)
             OnShow(this);
     });
     showing = false;
-    if (closedWhileShowing)
+    // Closed by its own show event: the window never appears.
+    if (closed)
         return;
     UpdateWindowState();
     window->show();
@@ -108,8 +108,6 @@ void TForm::Close()
     closed = true;
     if (OnClose)
         OnClose(this);
-    if (showing)
-        closedWhileShowing = true;
     if (application->MainForm() == this)
         application->Terminate();
     else

@@ -90,6 +90,5 @@ private:
     bool keyPreview;
     bool fitting = false;
     bool showing = false;
-    bool closedWhileShowing = false;
     bool closed = false;
 };

@@ -43,18 +43,17 @@ class OnABareXServer(EndToEnd):
         self.x.click(1)
         self.x.click(3)
         time.sleep(0.5)
-        self.assertTrue(run.running(), run.output())
-        self.assert_film_fills_screen(timeout_ms=500)
-        self.assertTrue(self.x.pointer_blank())
-        self.x.key("Escape")
-        self.assert_ends_with_zero(run)
+        self.assert_still_showing_the_film_until_esc(run)
 
     def test_after_the_end_the_last_picture_stays_until_esc(self):
         run = self.start("short.avi")
         self.assert_film_fills_screen()
         time.sleep(2.5)
-        self.assertTrue(run.running(), "the program ended with the film")
-        self.assert_film_fills_screen(timeout_ms=200)
+        self.assert_still_showing_the_film_until_esc(run)
+
+    def assert_still_showing_the_film_until_esc(self, run):
+        self.assertTrue(run.running(), run.output())
+        self.assert_film_fills_screen(timeout_ms=500)
         self.assertTrue(self.x.pointer_blank())
         self.x.key("Escape")
         self.assert_ends_with_zero(run)

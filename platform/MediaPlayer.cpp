@@ -60,6 +60,10 @@ constexpr std::pair<const char*, const char*> DeviceOptions[] = {
     {"access-references", "no"},
     {"load-unsafe-playlists", "no"},
     {"ordered-chapters", "no"},
+    // Without a GPU every picture is scaled to the screen in software: bilinear with the fast
+    // flags costs about half of the default (lanczos) and looks no different from a classroom seat.
+    {"sws-scaler", "bilinear"},
+    {"sws-fast", "yes"},
     {"pause", "yes"},
     {"idle", "yes"},
 };
@@ -70,6 +74,7 @@ constexpr std::pair<const char*, const char*> OptionalDeviceOptions[] = {
     {"load-osd-console", "no"},
     {"load-auto-profiles", "no"},
     {"cover-art-auto", "no"},
+    {"sws-allow-zimg", "no"},
 };
 
 // A name that does not start at the root is made relative explicitly, so the core reads every

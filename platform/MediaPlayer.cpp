@@ -35,6 +35,20 @@ const char* ScreenVideoOutputs()
 #endif
 }
 
+// The sound servers and the kernel's own sound output, in the core's own order. Left out are the
+// outputs that only wrap these same back-ends again (SDL, OpenAL): on a machine without sound,
+// SDL's probe alone held the first picture back by about 0.1 s. A core without the PipeWire
+// output takes the others; one that knows none of them keeps its own list.
+void ChooseSoundOutputs(mpv_handle* mpv)
+{
+#ifdef __linux__
+    if (mpv_set_option_string(mpv, "ao", "pipewire,pulse,alsa,jack") < 0)
+        mpv_set_option_string(mpv, "ao", "pulse,alsa,jack");
+#else
+    (void)mpv;
+#endif
+}
+
 // Options that make the core a plain device: no configuration, scripts, on-screen controls, key
 // bindings or downloads, the picture stretched to the rectangle, the last picture kept at the end,
 // and a machine without sound still showing the film.
@@ -142,6 +156,7 @@ struct TMediaPlayer::Device : QObject {
             Check(mpv_set_option_string(mpv, "ao", "null"));
         } else {
             Check(mpv_set_option_string(mpv, "vo", ScreenVideoOutputs()));
+            ChooseSoundOutputs(mpv);
             if (display != nullptr)
                 EmbedInto(*display);
         }

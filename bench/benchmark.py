@@ -2,8 +2,10 @@
 """Kinolo against general players on this machine, side by side in one run of one X server.
 
 For each player and film: time from process start to the first frame on screen (read from
-outside, by polling a screen pixel), CPU seconds of the player and of the X server during the
-film, peak RSS, and the time from the quit key to the process's exit. Also the floor: ffmpeg
+outside, by polling a screen pixel), the frames that never reached the screen (every frame shows
+its number as a row of light and dark cells, read from outside as well), CPU seconds of the player
+and of the X server during the film, peak RSS, and the time from the quit key to the process's
+exit. Also the floor: ffmpeg
 decoding and scaling the same film to 1920x1080 into the null muxer. Writes docs/benchmarks.md.
 
     python3 bench/benchmark.py [--runs N] [--build build]
@@ -26,9 +28,17 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 from xsession import HEIGHT, WIDTH, XServer  # noqa: E402
 
 DURATION = 10
+RATE = 30
+FRAMES = DURATION * RATE
 MARK = (255, 0, 0)  # every frame of a benchmark film has a red block in its top-left corner
 MARK_AT = (40, 40)
-SINK = f"videoscale ! video/x-raw,width={WIDTH},height={HEIGHT},pixel-aspect-ratio=1/1 ! ximagesink"
+# ...and its number in binary along the bottom eighth: cell k light when bit k is set.
+CELLS = 10
+CODE_ROW = HEIGHT * 15 // 16
+# playbin's own converters would keep the film's proportions (borders); without them
+# (native-video, and no subtitle, deinterlace or colour-balance stages) the sink stretches.
+GST_FLAGS = "0x53"
+SINK = f"videoconvertscale add-borders=false ! video/x-raw,width={WIDTH},height={HEIGHT},pixel-aspect-ratio=1/1 ! ximagesink"
 
 FILMS = {
     "640x360 MPEG-4 AVI": ("small.avi", "640x360", ["-c:v", "mpeg4", "-q:v", "3", "-c:a", "libmp3lame", "-b:a", "128k"]),
@@ -39,8 +49,10 @@ FILMS = {
 
 def make_films(folder):
     for name, size, codec in FILMS.values():
-        picture = (f"testsrc2=s={size}:r=30:d={DURATION},"
-                   f"drawbox=x=0:y=0:w=iw/8:h=ih/8:color=red:t=fill,format=yuv420p")
+        number = "".join(f",drawbox=x=iw*{k}/{CELLS}:y=ih*7/8:w=iw/{CELLS}:h=ih/8:color=white:t=fill"
+                         f":enable='eq(mod(floor(n/pow(2\\,{k}))\\,2)\\,1)'" for k in range(CELLS))
+        picture = (f"testsrc2=s={size}:r={RATE}:d={DURATION},drawbox=x=0:y=0:w=iw/8:h=ih/8:color=red:t=fill,"
+                   f"drawbox=x=0:y=ih*7/8:w=iw:h=ih/8:color=black:t=fill{number},format=yuv420p")
         subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", picture,
                         "-f", "lavfi", "-i", f"sine=frequency=440:duration={DURATION}", *codec, "-shortest",
                         str(folder / name)], check=True)
@@ -58,8 +70,8 @@ def players(folder):
         "kinolo": (lambda film: [str(folder / "kinolo"), film], "Escape", False),
         "mpv": (lambda film: ["mpv", "--no-config", "--really-quiet", "--fs", "--no-keepaspect", "--vo=x11",
                               "--no-osc", "--cursor-autohide=always", str(folder / film)], "q", True),
-        "gst-play": (lambda film: ["gst-play-1.0", "-q", "--no-interactive", f"--videosink={SINK}",
-                                   str(folder / film)], None, True),
+        "gst-play": (lambda film: ["gst-play-1.0", "-q", "--no-interactive", f"--flags={GST_FLAGS}",
+                                   f"--videosink={SINK}", str(folder / film)], None, True),
         "ffplay": (lambda film: ["ffplay", "-loglevel", "quiet", "-fs", "-autoexit", "-vf",
                                  f"scale={WIDTH}:{HEIGHT},setsar=1", str(folder / film)], "Escape", True),
     }
@@ -70,15 +82,49 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def frame_watcher(x):
+    """Polls the screen from outside: the red mark's arrival, then each frame number shown."""
+    return subprocess.Popen([os.environ["XPROBE"], "frames", str((DURATION + 30) * 1000), *map(str, MARK_AT),
+                             *map(str, MARK), "70", str(CODE_ROW), str(CELLS)],
+                            env=x.env, stdout=subprocess.PIPE, text=True)
+
+
+def watched(watcher):
+    """Stops the watcher: the time the mark arrived (or None) and the frame numbers seen."""
+    watcher.terminate()
+    output, _ = watcher.communicate()
+    mark, seen = None, set()
+    for line in output.splitlines():
+        fields = line.split()
+        if fields[0] == "mark":
+            mark = float(fields[1])
+        elif len(fields) == 2 and 0 <= int(fields[1]) < FRAMES:
+            seen.add(int(fields[1]))
+    return mark, seen
+
+
+def wait_for_mark(watcher, timeout):
+    """Reads the watcher's first line (the mark), keeping the rest for watched()."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and watcher.poll() is None:
+        line = watcher.stdout.readline()
+        if line.startswith("mark "):
+            return float(line.split()[1])
+    return None
+
+
 def play_once(x, command, quit_key, ends_by_itself, quit_after=None):
-    """One run: first-frame time, player CPU, X server CPU, peak RSS (MB), quit-to-exit time."""
+    """One run: first-frame time, frames never shown, player CPU, X server CPU, peak RSS (MB),
+    quit-to-exit time."""
     x.paint_root("#0000ff")
+    watcher = frame_watcher(x)
+    time.sleep(0.2)
     server_before = cpu_seconds(x.process.pid)
     started = time.monotonic()
     player = subprocess.Popen(command, env=x.env, cwd=x.runtime_dir, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    first = x.wait_pixel(*MARK_AT, MARK, tolerance=70, timeout_ms=15000)
-    first_frame = time.monotonic() - started if first is not None else None
+    mark = wait_for_mark(watcher, 15)
+    first_frame = mark - started if mark is not None else None
     quit_time = None
     if quit_after is not None:
         time.sleep(quit_after)
@@ -89,7 +135,7 @@ def play_once(x, command, quit_key, ends_by_itself, quit_after=None):
     else:
         deadline = started + DURATION + 20
         if not ends_by_itself:
-            time.sleep(max(0.0, started + (first_frame or 0) + DURATION + 0.3 - time.monotonic()))
+            time.sleep(max(0.0, started + (first_frame or 0) + DURATION + 0.5 - time.monotonic()))
             x.key(quit_key)
         while True:
             pid, _, usage = os.wait4(player.pid, os.WNOHANG)
@@ -100,8 +146,19 @@ def play_once(x, command, quit_key, ends_by_itself, quit_after=None):
             player.kill()
             _, _, usage = os.wait4(player.pid, 0)
     server = cpu_seconds(x.process.pid) - server_before
+    _, seen = watched(watcher)
     return {"first": first_frame, "cpu": usage.ru_utime + usage.ru_stime, "xcpu": server,
-            "rss": usage.ru_maxrss / 1024, "quit": quit_time}
+            "rss": usage.ru_maxrss / 1024, "quit": quit_time, "missed": FRAMES - len(seen)}
+
+
+def watcher_cost(x):
+    """The X server's CPU for the frame watcher alone, over one film's time."""
+    x.paint_root("#ff0000")
+    before = cpu_seconds(x.process.pid)
+    watcher = frame_watcher(x)
+    time.sleep(DURATION)
+    watched(watcher)
+    return cpu_seconds(x.process.pid) - before
 
 
 def stretched(x, command):
@@ -132,10 +189,13 @@ def warning_time(x, folder):
     return shown
 
 
-def floor(folder, film):
+def floor(folder, film, screen_format=False):
+    """ffmpeg's CPU for decoding and scaling to the screen's size; with screen_format also
+    converting to the 32-bit pixels the X image needs."""
+    scale = f"scale={WIDTH}:{HEIGHT}" + (",format=bgr0" if screen_format else "")
     started = os.times()
-    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", str(folder / film), "-vf",
-                    f"scale={WIDTH}:{HEIGHT}", "-f", "null", "-"], check=True)
+    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", str(folder / film), "-vf", scale,
+                    "-f", "null", "-"], check=True)
     ended = os.times()
     return (ended.children_user - started.children_user) + (ended.children_system - started.children_system)
 
@@ -182,16 +242,18 @@ def main():
         fills = {name: stretched(x, command("quadrants.avi")) for name, (command, _, _) in setups.items()}
         warnings = [warning_time(x, folder) for _ in range(options.runs)]
         floors = {label: floor(folder, film) for label, (film, _, _) in FILMS.items()}
+        screen_floors = {label: floor(folder, film, screen_format=True) for label, (film, _, _) in FILMS.items()}
+        watcher_x = watcher_cost(x)
     finally:
         x.stop()
         shutil.rmtree(folder, ignore_errors=True)
 
-    report = write_report(options, setups, results, quits, fills, floors, warnings)
+    report = write_report(options, setups, results, quits, fills, floors, screen_floors, watcher_x, warnings)
     Path(options.output).write_text(report)
     print(report)
 
 
-def write_report(options, setups, results, quits, fills, floors, warnings):
+def write_report(options, setups, results, quits, fills, floors, screen_floors, watcher_x, warnings):
     lines = ["# Benchmarks", "",
              f"Made by `python3 bench/benchmark.py --runs {options.runs}` on {datetime.date.today()}, "
              f"{platform.machine()}, {os.cpu_count()} cores, Xvfb {WIDTH}x{HEIGHT}x24, no GPU; "
@@ -204,18 +266,22 @@ def write_report(options, setups, results, quits, fills, floors, warnings):
         shown = shown.replace(str(Path(command("FILM")[-1]).parent) + "/", "")
         lines.append(f"- {name}: `{shown}`" + (f" (quit key {quit_key})" if quit_key else ""))
     lines += ["", "Median (min–max). CPU is user+system seconds for the whole film; X is the X server's CPU "
-              "over the same time; RSS is the player's peak.", "",
-              "| film | player | first frame | player CPU | X CPU | player+X CPU | peak RSS | stretched (4:3 corners) |",
-              "|---|---|---|---|---|---|---|---|"]
+              f"over the same time (of which {watcher_x:.2f} s is the frame watcher's own polling); RSS is the "
+              f"player's peak; not shown: frames of the {FRAMES} that never reached the screen.", "",
+              "| film | player | first frame | not shown | player CPU | X CPU | player+X CPU | peak RSS | stretched (4:3 corners) |",
+              "|---|---|---|---|---|---|---|---|---|"]
     for film in FILMS:
         for name in setups:
             rows = results[(name, film)]
             total = [r["cpu"] + r["xcpu"] for r in rows]
             lines.append(f"| {film} | {name} | {summary([r['first'] for r in rows], ' s', 2)} | "
+                         f"{summary([r['missed'] for r in rows if r['first'] is not None], '', 0)} | "
                          f"{summary([r['cpu'] for r in rows], ' s', 2)} | {summary([r['xcpu'] for r in rows], ' s', 2)} | "
                          f"{summary(total, ' s', 2)} | {summary([r['rss'] for r in rows], ' MB', 0)} | "
                          f"{'yes' if fills[name] else 'no'} |")
-        lines.append(f"| {film} | floor: ffmpeg decode+scale | — | {floors[film]:.2f} s | — | {floors[film]:.2f} s | — | — |")
+        lines.append(f"| {film} | floor: ffmpeg decode+scale | — | — | {floors[film]:.2f} s | — | {floors[film]:.2f} s | — | — |")
+        lines.append(f"| {film} | floor, in the screen's pixels (bgr0) | — | — | {screen_floors[film]:.2f} s | — | "
+                     f"{screen_floors[film]:.2f} s | — | — |")
     lines += ["", "Quit key to exit (640x360 film, after 2 s of playing):", ""]
     for name in setups:
         if quits[name]:
@@ -237,7 +303,11 @@ def write_report(options, setups, results, quits, fills, floors, warnings):
             lines.append(f"- {film}, {label}: {ours / best:.2f}x ({who})")
         ours_cpu = median("kinolo", lambda r: r["cpu"] + r["xcpu"])
         if ours_cpu:
-            lines.append(f"- {film}, player+X CPU against the decode+scale floor: {ours_cpu / floors[film]:.2f}x")
+            lines.append(f"- {film}, player+X CPU against the decode+scale floor: {ours_cpu / floors[film]:.2f}x "
+                         f"({ours_cpu / screen_floors[film]:.2f}x against it in the screen's pixels)")
+        missed = median("kinolo", lambda r: r["missed"] if r["first"] is not None else None)
+        if missed is not None:
+            lines.append(f"- {film}, frames not shown: {missed:.0f} of {FRAMES}")
     return "\n".join(lines) + "\n"
 
 

@@ -9,6 +9,11 @@
 //                                   (disabled: suspended by a client or turned off)
 //   xprobe wait-pixel MS X Y R G B TOL   waits until the pixel is within TOL of the colour;
 //                                   prints the milliseconds it took, exit 1 on time-out
+//   xprobe frames MS MX MY R G B TOL Y CELLS   for MS milliseconds (or until stopped): prints
+//                                   "mark T" once the pixel MX MY is within TOL of the colour,
+//                                   then "T CODE" whenever the frame number shown changes, read
+//                                   as CELLS light/dark cells across the row Y (cell k = bit k);
+//                                   T is the monotonic clock in seconds, one line each, flushed
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,9 +77,32 @@ void PrintOutermostWindows(Display* display, Window window, unsigned long pid)
         XFree(children);
 }
 
+// A light cell is a set bit; each cell is read at its centre.
+long ReadCode(Display* display, int y, int cells)
+{
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    XImage* row = XGetImage(display, DefaultRootWindow(display), 0, y, width, 1, AllPlanes, ZPixmap);
+    if (row == nullptr)
+        return -1;
+    long code = 0;
+    for (int k = 0; k < cells; ++k) {
+        const unsigned long pixel = XGetPixel(row, (2 * k + 1) * width / (2 * cells), 0);
+        const int light = static_cast<int>((pixel >> 16) & 0xFF) + static_cast<int>((pixel >> 8) & 0xFF) + static_cast<int>(pixel & 0xFF);
+        if (light > 3 * 128)
+            code |= 1L << k;
+    }
+    XDestroyImage(row);
+    return code;
+}
+
+double MonotonicSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: xprobe pixel X Y [X Y ...] | cursor | screensaver | windows PID | watch MS X Y | wait-pixel MS X Y R G B TOL\n");
+    std::fprintf(stderr, "usage: xprobe pixel X Y [X Y ...] | cursor | screensaver | windows PID | watch MS X Y | wait-pixel MS X Y R G B TOL | frames MS MX MY R G B TOL Y CELLS\n");
     return 2;
 }
 
@@ -150,6 +178,29 @@ int main(int argc, char* argv[])
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    } else if (command == "frames" && argc == 11) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(argv[2]));
+        const int markX = std::atoi(argv[3]), markY = std::atoi(argv[4]);
+        const Rgb mark{std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])};
+        const int tolerance = std::atoi(argv[8]), y = std::atoi(argv[9]), cells = std::atoi(argv[10]);
+        bool marked = false;
+        long last = -1;
+        while (std::chrono::steady_clock::now() < end) {
+            if (!marked) {
+                const Rgb c = ReadPixel(display, markX, markY);
+                marked = std::abs(c.r - mark.r) <= tolerance && std::abs(c.g - mark.g) <= tolerance && std::abs(c.b - mark.b) <= tolerance;
+                if (marked)
+                    std::printf("mark %.4f\n", MonotonicSeconds());
+            }
+            if (marked) {
+                const long code = ReadCode(display, y, cells);
+                if (code != last)
+                    std::printf("%.4f %ld\n", MonotonicSeconds(), code);
+                last = code;
+            }
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::milliseconds(marked ? 2 : 1));
         }
     } else {
         status = Usage();

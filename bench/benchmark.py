@@ -32,8 +32,9 @@ RATE = 30
 FRAMES = DURATION * RATE
 MARK = (255, 0, 0)  # every frame of a benchmark film has a red block in its top-left corner
 MARK_AT = (40, 40)
-# ...and its number in binary along the bottom eighth: cell k light when bit k is set.
-CELLS = 10
+# ...and its number in binary along the bottom eighth: after an always-light first cell (so that
+# a black or blank screen reads as no number at all), cell k+1 is light when bit k is set.
+CELLS = 11
 CODE_ROW = HEIGHT * 15 // 16
 # playbin's own converters would keep the film's proportions (borders); without them
 # (native-video, and no subtitle, deinterlace or colour-balance stages) the sink stretches.
@@ -49,10 +50,11 @@ FILMS = {
 
 def make_films(folder):
     for name, size, codec in FILMS.values():
-        number = "".join(f",drawbox=x=iw*{k}/{CELLS}:y=ih*7/8:w=iw/{CELLS}:h=ih/8:color=white:t=fill"
-                         f":enable='eq(mod(floor(n/pow(2\\,{k}))\\,2)\\,1)'" for k in range(CELLS))
+        number = "".join(f",drawbox=x=iw*{k + 1}/{CELLS}:y=ih*7/8:w=iw/{CELLS}:h=ih/8:color=white:t=fill"
+                         f":enable='eq(mod(floor(n/pow(2\\,{k}))\\,2)\\,1)'" for k in range(CELLS - 1))
         picture = (f"testsrc2=s={size}:r={RATE}:d={DURATION},drawbox=x=0:y=0:w=iw/8:h=ih/8:color=red:t=fill,"
-                   f"drawbox=x=0:y=ih*7/8:w=iw:h=ih/8:color=black:t=fill{number},format=yuv420p")
+                   f"drawbox=x=0:y=ih*7/8:w=iw:h=ih/8:color=black:t=fill,"
+                   f"drawbox=x=0:y=ih*7/8:w=iw/{CELLS}:h=ih/8:color=white:t=fill{number},format=yuv420p")
         subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", picture,
                         "-f", "lavfi", "-i", f"sine=frequency=440:duration={DURATION}", *codec, "-shortest",
                         str(folder / name)], check=True)
@@ -98,8 +100,8 @@ def watched(watcher):
         fields = line.split()
         if fields[0] == "mark":
             mark = float(fields[1])
-        elif len(fields) == 2 and 0 <= int(fields[1]) < FRAMES:
-            seen.add(int(fields[1]))
+        elif len(fields) == 2 and int(fields[1]) & 1 and int(fields[1]) >> 1 < FRAMES:
+            seen.add(int(fields[1]) >> 1)
     return mark, seen
 
 

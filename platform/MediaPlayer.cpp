@@ -6,8 +6,11 @@
 #include <string_view>
 #include <thread>
 
+#include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <mpv/client.h>
 
 #include "platform/Form.h"
@@ -185,6 +188,41 @@ struct TMediaPlayer::Device : QObject {
         mpv = nullptr;
     }
 
+    // Playing starts once the display's window is on the screen: a film started while its window
+    // is still being mapped would lose its first pictures and play its sound over a blank
+    // screen. A window the window system never shows starts it anyway after a moment.
+    void PlayWhenShown()
+    {
+        QWindow* screenWindow = surface && hasVideo ? surface->window()->windowHandle() : nullptr;
+        if (screenWindow == nullptr || screenWindow->isExposed()) {
+            Unpause();
+            return;
+        }
+        startPending = true;
+        screenWindow->installEventFilter(this);
+        QTimer::singleShot(StartWithoutExposure, this, [this] { StartPending(); });
+    }
+
+    void CancelPendingStart() { startPending = false; }
+
+    bool StartIsPending() const { return startPending; }
+
+    void Unpause()
+    {
+        int play = 0;
+        if (const int status = mpv_set_property(mpv, "pause", MPV_FORMAT_FLAG, &play); status < 0)
+            throw EMCIDeviceError(mpv_error_string(status));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            StartPending();
+        }
+        return false;
+    }
+
     bool Flag(const char* property, bool fallback) const
     {
         int value = fallback ? 1 : 0;
@@ -201,6 +239,20 @@ struct TMediaPlayer::Device : QObject {
     std::optional<TRect> displayRect;
 
 private:
+    bool startPending = false;
+    static constexpr std::chrono::milliseconds StartWithoutExposure{1000};
+
+    void StartPending()
+    {
+        if (!startPending || mpv == nullptr)
+            return;
+        startPending = false;
+        // From an event or a timer there is nobody to report to; a core that refuses this has
+        // already shut down, which its events tell.
+        int play = 0;
+        mpv_set_property(mpv, "pause", MPV_FORMAT_FLAG, &play);
+    }
+
     void EmbedInto(TPanel& display)
     {
         surface = new VideoSurface(NativeWidget(display));
@@ -378,15 +430,14 @@ void TMediaPlayer::Play()
         while (device->Flag("eof-reached", false) && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    int play = 0;
-    if (const int status = mpv_set_property(device->mpv, "pause", MPV_FORMAT_FLAG, &play); status < 0)
-        throw EMCIDeviceError(mpv_error_string(status));
+    device->PlayWhenShown();
 }
 
 void TMediaPlayer::Stop()
 {
     if (!device)
         throw EMCIDeviceError("no device is open");
+    device->CancelPendingStart();
     int pause = 1;
     if (const int status = mpv_set_property(device->mpv, "pause", MPV_FORMAT_FLAG, &pause); status < 0)
         throw EMCIDeviceError(mpv_error_string(status));
@@ -399,7 +450,7 @@ TMPModes TMediaPlayer::Mode() const
     if (!device || device->mpv == nullptr)
         return mpNotReady;
     // At the end the core keeps the last picture and pauses by itself.
-    const bool running = !device->Flag("pause", true) && !device->Flag("eof-reached", false);
+    const bool running = (device->StartIsPending() || !device->Flag("pause", true)) && !device->Flag("eof-reached", false);
     return running ? mpPlaying : mpStopped;
 }
 

@@ -29,6 +29,17 @@ make film.wmv -f lavfi -i testsrc2=s=320x240:r=25 -f lavfi -i sine=frequency=440
   -c:v wmv2 -q:v 4 -c:a wmav2 -b:a 64k
 make film.mp4 -f lavfi -i testsrc2=s=320x240:r=25 -f lavfi -i sine=frequency=440 -t 2 \
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 64k
+# Each frame shows its number along the bottom eighth: an always-light cell, then bit k in cell
+# k+1 (light = set); a red block in the top-left corner marks every frame.
+cells=8
+numbered="testsrc2=s=320x240:r=25,drawbox=x=0:y=0:w=iw/8:h=ih/8:color=red:t=fill,\
+drawbox=x=0:y=ih*7/8:w=iw:h=ih/8:color=black:t=fill,drawbox=x=0:y=ih*7/8:w=iw/$cells:h=ih/8:color=white:t=fill"
+for k in $(seq 0 $((cells - 2))); do
+  numbered+=",drawbox=x=iw*$((k + 1))/$cells:y=ih*7/8:w=iw/$cells:h=ih/8:color=white:t=fill"
+  numbered+=":enable='eq(mod(floor(n/pow(2\\,$k))\\,2)\\,1)'"
+done
+make numbered.avi -f lavfi -i "$numbered,format=yuv420p" -f lavfi -i sine=frequency=440 -t 4 \
+  -c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 96k
 make sound-only.mp3 -f lavfi -i sine=frequency=330:sample_rate=44100 -t 3 -c:a libmp3lame -b:a 96k
 
 # Films in name only.

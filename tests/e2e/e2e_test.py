@@ -27,6 +27,16 @@ class OnABareXServer(EndToEnd):
         self.x.key("Escape")
         self.assert_ends_with_zero(run)
 
+    def test_the_film_starts_at_its_first_picture(self):
+        watcher = self.x.watch_frames(4000, cells=8)
+        run = self.start("numbered.avi")
+        numbers = self.x.frame_numbers(watcher)
+        self.assertTrue(numbers, "no numbered picture ever showed")
+        self.assertEqual(numbers[0], 0, f"the first picture on the screen was number {numbers[0]}")
+        self.assertEqual(numbers, sorted(numbers), "the pictures came out of order")
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
+
     def test_at_twice_the_pixel_density_the_film_still_fills_the_screen(self):
         run = self.start("quadrants.avi", extra_env={"QT_SCALE_FACTOR": "2"})
         self.assert_film_fills_screen()

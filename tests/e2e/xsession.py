@@ -26,6 +26,7 @@ class XServer:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.display = f":{number}"
+        self.height = height
         self.env = dict(os.environ, DISPLAY=self.display)
         self.runtime_dir = tempfile.mkdtemp(prefix="kinolo-xdg-")
         os.chmod(self.runtime_dir, 0o700)
@@ -72,6 +73,21 @@ class XServer:
         """Starts sampling a pixel in the background; the result's communicate() gives the colours."""
         return subprocess.Popen([XPROBE, "watch", str(milliseconds), str(x), str(y)], env=self.env,
                                 stdout=subprocess.PIPE, text=True)
+
+    def watch_frames(self, milliseconds, cells):
+        """Starts reading the frame numbers of a numbered film off the screen in the background
+        (a red mark in the top-left corner, the number in cells along the bottom eighth); the
+        result goes to frame_numbers()."""
+        return subprocess.Popen([XPROBE, "frames", str(milliseconds), "40", "40", "255", "0", "0", "70",
+                                 str(self.height * 15 // 16), str(cells)], env=self.env, stdout=subprocess.PIPE, text=True)
+
+    @staticmethod
+    def frame_numbers(watcher, timeout=30):
+        """The frame numbers shown, in the order they appeared (a reading without the always-light
+        first cell is not a number)."""
+        output = watcher.communicate(timeout=timeout)[0]
+        codes = [int(line.split()[1]) for line in output.splitlines() if not line.startswith("mark")]
+        return [code >> 1 for code in codes if code & 1]
 
     def pointer_blank(self):
         return self.run(XPROBE, "cursor").stdout.startswith("blank")

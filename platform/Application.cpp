@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include <array>
+#include <clocale>
 
 #include <QApplication>
 #include <QFile>
@@ -71,6 +72,10 @@ void TApplication::Initialize()
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 #endif
     toolkit = std::make_unique<Toolkit>(commandLine.front());
+    // Qt takes the whole locale from the environment; the media core reads numbers the C way and
+    // refuses to start under a decimal comma (every film would fail to open on a Dutch desktop).
+    // Qt's own texts go through QLocale and stay as they are.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("kinolo");
     QGuiApplication::setDesktopFileName("kinolo");
     // The program ends when its main form closes, not when Qt sees no visible window.

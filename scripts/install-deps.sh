@@ -7,7 +7,7 @@ set -euo pipefail
 build=(build-essential cmake pkg-config qt6-base-dev libmpv-dev ffmpeg)
 tests=(libgtest-dev python3 xvfb xdotool x11-utils x11-xserver-utils xclip wmctrl openbox libx11-dev libxfixes-dev
        libxss-dev fonts-dejavu-core pulseaudio pulseaudio-utils xfwm4 tint2 dbus-daemon dbus-bin python3-dbus
-       python3-gi binutils-mingw-w64-x86-64)
+       python3-gi binutils-mingw-w64-x86-64 locales)
 
 bench=(mpv gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x)
 

@@ -1,4 +1,7 @@
 """The built program in a real X server with real films, driven with real key presses."""
+import shutil
+import subprocess
+import tempfile
 import time
 import unittest
 
@@ -34,6 +37,16 @@ class OnABareXServer(EndToEnd):
         self.assertTrue(numbers, "no numbered picture ever showed")
         self.assertEqual(numbers[0], 0, f"the first picture on the screen was number {numbers[0]}")
         self.assertEqual(numbers, sorted(numbers), "the pictures came out of order")
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
+
+    def test_on_a_dutch_desktop_the_film_plays(self):
+        # A locale of its own, made from the system's locale sources; Dutch writes a decimal comma.
+        locales = tempfile.mkdtemp(prefix="kinolo-locales-")
+        self.addCleanup(shutil.rmtree, locales, True)
+        subprocess.run(["localedef", "-i", "nl_NL", "-f", "UTF-8", f"{locales}/nl_NL.UTF-8"], check=True)
+        run = self.start("quadrants.avi", extra_env={"LOCPATH": locales, "LC_ALL": "nl_NL.UTF-8"})
+        self.assert_film_fills_screen()
         self.x.key("Escape")
         self.assert_ends_with_zero(run)
 

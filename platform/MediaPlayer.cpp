@@ -450,7 +450,9 @@ TMPModes TMediaPlayer::Mode() const
     if (!device || device->mpv == nullptr)
         return mpNotReady;
     // At the end the core keeps the last picture and pauses by itself.
-    const bool running = (device->StartIsPending() || !device->Flag("pause", true)) && !device->Flag("eof-reached", false);
+    // A film waiting for its window to reach the screen counts as playing already.
+    const bool started = device->StartIsPending() || !device->Flag("pause", true);
+    const bool running = started && !device->Flag("eof-reached", false);
     return running ? mpPlaying : mpStopped;
 }
 

@@ -87,7 +87,7 @@ long ReadCode(Display* display, int y, int cells)
     long code = 0;
     for (int k = 0; k < cells; ++k) {
         const unsigned long pixel = XGetPixel(row, (2 * k + 1) * width / (2 * cells), 0);
-        const int light = static_cast<int>((pixel >> 16) & 0xFF) + static_cast<int>((pixel >> 8) & 0xFF) + static_cast<int>(pixel & 0xFF);
+        const unsigned long light = ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF);
         if (light > 3 * 128)
             code |= 1L << k;
     }
@@ -102,7 +102,8 @@ double MonotonicSeconds()
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: xprobe pixel X Y [X Y ...] | cursor | screensaver | windows PID | watch MS X Y | wait-pixel MS X Y R G B TOL | frames MS MX MY R G B TOL Y CELLS\n");
+    std::fprintf(stderr, "usage: xprobe pixel X Y [X Y ...] | cursor | screensaver | windows PID | watch MS X Y |"
+                         " wait-pixel MS X Y R G B TOL | frames MS MX MY R G B TOL Y CELLS\n");
     return 2;
 }
 
@@ -189,7 +190,8 @@ int main(int argc, char* argv[])
         while (std::chrono::steady_clock::now() < end) {
             if (!marked) {
                 const Rgb c = ReadPixel(display, markX, markY);
-                marked = std::abs(c.r - mark.r) <= tolerance && std::abs(c.g - mark.g) <= tolerance && std::abs(c.b - mark.b) <= tolerance;
+                marked = std::abs(c.r - mark.r) <= tolerance && std::abs(c.g - mark.g) <= tolerance &&
+                         std::abs(c.b - mark.b) <= tolerance;
                 if (marked)
                     std::printf("mark %.4f\n", MonotonicSeconds());
             }

@@ -40,7 +40,7 @@ for k in $(seq 0 $((cells - 2))); do
 done
 make numbered.avi -f lavfi -i "$numbered,format=yuv420p" -f lavfi -i sine=frequency=440 -t 4 \
   -c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 96k
-make sound-only.mp3 -f lavfi -i sine=frequency=330:sample_rate=44100 -t 3 -c:a libmp3lame -b:a 96k
+make sound-only.mp3 -f lavfi -i sine=frequency=330:sample_rate=44100 -t 6 -c:a libmp3lame -b:a 96k
 
 # Films in name only.
 [ -e garbage.avi ] || awk 'BEGIN { srand(7); for (i = 0; i < 65536; i++) printf "%c", int(rand() * 256) }' > garbage.avi

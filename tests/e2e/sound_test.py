@@ -26,7 +26,9 @@ class WithASoundServer(EndToEnd):
         try:
             run = self.start("quadrants.avi")
             self.assert_film_fills_screen()
-            time.sleep(0.5)
+            # The sound starts with the picture; what the sink's monitor hands over can lag it by
+            # more than a second here, so the window opens well after the start.
+            time.sleep(2.0)
             playing_from = time.monotonic()
             time.sleep(1.5)
             self.assert_tone(recorder.samples_between(playing_from, time.monotonic()), 440, "while the film plays")
@@ -46,7 +48,7 @@ class WithASoundServer(EndToEnd):
         try:
             run = self.start("sound-only.mp3")
             self.assertIsNotNone(self.x.wait_pixel(100, 100, BLACK, tolerance=0))
-            time.sleep(0.5)
+            time.sleep(2.0)
             playing_from = time.monotonic()
             time.sleep(1.5)
             self.assert_tone(recorder.samples_between(playing_from, time.monotonic()), 330, "sound-only film")

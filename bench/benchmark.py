@@ -30,12 +30,10 @@ from xsession import HEIGHT, WIDTH, XServer  # noqa: E402
 DURATION = 10
 RATE = 30
 FRAMES = DURATION * RATE
-MARK = (255, 0, 0)  # every frame of a benchmark film has a red block in its top-left corner
-MARK_AT = (40, 40)
-# ...and its number in binary along the bottom eighth: after an always-light first cell (so that
-# a black or blank screen reads as no number at all), cell k+1 is light when bit k is set.
+# Every frame of a benchmark film has a red block in its top-left corner and its number in binary
+# along the bottom eighth: after an always-light first cell (so that a black or blank screen reads
+# as no number at all), cell k+1 is light when bit k is set. The X session's frame watcher reads both.
 CELLS = 11
-CODE_ROW = HEIGHT * 15 // 16
 # playbin's own converters would keep the film's proportions (borders); without them
 # (native-video, and no subtitle, deinterlace or colour-balance stages) the sink stretches.
 GST_FLAGS = "0x53"
@@ -86,23 +84,16 @@ def cpu_seconds(pid):
 
 def frame_watcher(x):
     """Polls the screen from outside: the red mark's arrival, then each frame number shown."""
-    return subprocess.Popen([os.environ["XPROBE"], "frames", str((DURATION + 30) * 1000), *map(str, MARK_AT),
-                             *map(str, MARK), "70", str(CODE_ROW), str(CELLS)],
-                            env=x.env, stdout=subprocess.PIPE, text=True)
+    return x.watch_frames((DURATION + 30) * 1000, CELLS)
 
 
 def watched(watcher):
-    """Stops the watcher: the time the mark arrived (or None) and the frame numbers seen."""
+    """Stops the watcher: the film's frame numbers that were seen."""
     watcher.terminate()
-    output, _ = watcher.communicate()
-    mark, seen = None, set()
-    for line in output.splitlines():
-        fields = line.split()
-        if fields[0] == "mark":
-            mark = float(fields[1])
-        elif len(fields) == 2 and int(fields[1]) & 1 and int(fields[1]) >> 1 < FRAMES:
-            seen.add(int(fields[1]) >> 1)
-    return mark, seen
+    # Through the same reader as wait_for_mark, which may already hold the lines after the mark.
+    rest = watcher.stdout.read()
+    watcher.wait()
+    return {number for number in XServer.frame_numbers_in(rest) if number < FRAMES}
 
 
 def wait_for_mark(watcher, timeout):
@@ -148,7 +139,7 @@ def play_once(x, command, quit_key, ends_by_itself, quit_after=None):
             player.kill()
             _, _, usage = os.wait4(player.pid, 0)
     server = cpu_seconds(x.process.pid) - server_before
-    _, seen = watched(watcher)
+    seen = watched(watcher)
     return {"first": first_frame, "cpu": usage.ru_utime + usage.ru_stime, "xcpu": server,
             "rss": usage.ru_maxrss / 1024, "quit": quit_time, "missed": FRAMES - len(seen)}
 

@@ -83,9 +83,13 @@ class XServer:
 
     @staticmethod
     def frame_numbers(watcher, timeout=30):
-        """The frame numbers shown, in the order they appeared (a reading without the always-light
-        first cell is not a number)."""
-        output = watcher.communicate(timeout=timeout)[0]
+        """The frame numbers shown, in the order they appeared."""
+        return XServer.frame_numbers_in(watcher.communicate(timeout=timeout)[0])
+
+    @staticmethod
+    def frame_numbers_in(output):
+        """The frame numbers in a watcher's output (a reading without the always-light first cell is
+        not a number)."""
         codes = [int(line.split()[1]) for line in output.splitlines() if not line.startswith("mark")]
         return [code >> 1 for code in codes if code & 1]
 

@@ -5,12 +5,12 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QIcon>
 
 #include "platform/Form.h"
 #include "platform/Runtime.h"
 #include "platform/Screen.h"
+#include "platform/ScreenSaver.h"
 
 TApplication* Application = nullptr;
 
@@ -67,8 +67,7 @@ void TApplication::Initialize()
     // Without a session bus the D-Bus library would "autolaunch" one for Qt: it forks this
     // threaded process and execs a launcher, which can hang the start (seen under the sanitizers).
     // Naming no bus makes every D-Bus connection fail at once instead.
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-        !QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/bus"))
+    if (!SessionBusExists())
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 #endif
     toolkit = std::make_unique<Toolkit>(commandLine.front());

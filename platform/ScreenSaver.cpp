@@ -12,17 +12,18 @@ namespace {
 const QString Service = "org.freedesktop.ScreenSaver";
 const QString Path = "/org/freedesktop/ScreenSaver";
 
+} // namespace
+
 // Only a session that has a bus is asked: without one, the D-Bus library would start a bus of its
 // own through the X server ("autolaunch"), with an accessibility bus behind it, for nothing.
 bool SessionBusExists()
 {
-    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.isEmpty())
+        return address != "disabled:";
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return !runtime.isEmpty() && QFileInfo(runtime + "/bus").exists();
 }
-
-} // namespace
 
 struct TScreenSaverInhibitor::State : std::enable_shared_from_this<State> {
     bool wanted = false;

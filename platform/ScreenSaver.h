@@ -6,6 +6,10 @@
 // service on the session bus, where one exists. (On X11 the media core also suspends the X
 // screen saver and display power saving while it plays.) Released when told, and by the bus
 // itself when the program ends.
+// Whether this session has a bus to ask: a bus address that is not the "disabled:" one the layer
+// names when there is none, or the session's bus socket in $XDG_RUNTIME_DIR.
+bool SessionBusExists();
+
 class TScreenSaverInhibitor {
 public:
     TScreenSaverInhibitor();

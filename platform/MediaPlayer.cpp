@@ -207,11 +207,13 @@ struct TMediaPlayer::Device : QObject {
 
     bool StartIsPending() const { return startPending; }
 
-    void Unpause()
+    void Unpause() { Check(SetPaused(false)); }
+
+    // The core's status: below zero when it refused.
+    int SetPaused(bool paused)
     {
-        int play = 0;
-        if (const int status = mpv_set_property(mpv, "pause", MPV_FORMAT_FLAG, &play); status < 0)
-            throw EMCIDeviceError(mpv_error_string(status));
+        int flag = paused ? 1 : 0;
+        return mpv_set_property(mpv, "pause", MPV_FORMAT_FLAG, &flag);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -249,8 +251,7 @@ private:
         startPending = false;
         // From an event or a timer there is nobody to report to; a core that refuses this has
         // already shut down, which its events tell.
-        int play = 0;
-        mpv_set_property(mpv, "pause", MPV_FORMAT_FLAG, &play);
+        SetPaused(false);
     }
 
     void EmbedInto(TPanel& display)
@@ -438,8 +439,7 @@ void TMediaPlayer::Stop()
     if (!device)
         throw EMCIDeviceError("no device is open");
     device->CancelPendingStart();
-    int pause = 1;
-    if (const int status = mpv_set_property(device->mpv, "pause", MPV_FORMAT_FLAG, &pause); status < 0)
+    if (const int status = device->SetPaused(true); status < 0)
         throw EMCIDeviceError(mpv_error_string(status));
 }
 

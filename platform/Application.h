@@ -10,13 +10,15 @@
 
 class TForm;
 
-// Message box flags, in the values the callers write.
+// Message box flags, in the values the callers write (the Windows headers define the same ones).
+#ifndef MB_OK
 inline constexpr int MB_OK = 0x00;
 inline constexpr int MB_ICONERROR = 0x10;
 inline constexpr int MB_ICONQUESTION = 0x20;
 inline constexpr int MB_ICONWARNING = 0x30;
 inline constexpr int MB_ICONINFORMATION = 0x40;
 inline constexpr int IDOK = 1;
+#endif
 
 // The application object: the command line, the title, the forms, the event loop, the boxes and
 // the report of errors that escape an event handler. One exists per program, reached through
@@ -24,7 +26,7 @@ inline constexpr int IDOK = 1;
 class TApplication {
 public:
     // The command line as the system hands it over; argument 0 is replaced by the full path of
-    // the running program file. The desktop defaults to the Qt desktop at Initialize.
+    // the running program file. The desktop defaults to the platform's own at Initialize.
     TApplication(int argc, char* argv[], std::unique_ptr<TDesktop> desktop = nullptr);
     ~TApplication();
     TApplication(const TApplication&) = delete;
@@ -66,6 +68,11 @@ public:
 
 private:
     void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> forget);
+    // The arguments, argument 0 replaced by the running program file.
+    void TakeCommandLine(std::vector<AnsiString> arguments);
+    // Forms go first at shutdown: their media players stop and close while the window system is
+    // still there.
+    void DestroyForms();
 
     struct Toolkit;
     std::vector<AnsiString> commandLine;

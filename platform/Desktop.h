@@ -19,7 +19,8 @@ struct TOpenFileRequest {
 };
 
 // The parts of the desktop that talk to a person: boxes, the open-file dialog and the pointer
-// image. The program runs on the Qt desktop; tests put in their own to answer and to record.
+// image. The program runs on the platform's own desktop; tests put in their own to answer and to
+// record.
 class TDesktop {
 public:
     virtual ~TDesktop() = default;
@@ -33,4 +34,5 @@ public:
     virtual void SetPointerBlank(bool blank) = 0;
 };
 
-std::unique_ptr<TDesktop> MakeQtDesktop();
+// The desktop of the platform this program was built for.
+std::unique_ptr<TDesktop> MakePlatformDesktop();

@@ -1,83 +1,6 @@
 #include "platform/Form.h"
 
-#include <QCloseEvent>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QScreen>
-#include <QWidget>
-
 #include "platform/Application.h"
-#include "platform/Native.h"
-
-namespace {
-
-QRect PrimaryScreenGeometry()
-{
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary != nullptr ? primary->geometry() : QRect();
-}
-
-} // namespace
-
-struct TForm::Window : QWidget {
-    explicit Window(TForm& form) : form(form) {}
-
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        // Character keys only, as one 8-bit character; Esc arrives as character 27.
-        const QString text = event->text();
-        // A closed window takes no more keys: the loop may still hold some when it ends.
-        if (form.closed || text.size() != 1 || text.at(0).unicode() > 0xFF) {
-            QWidget::keyPressEvent(event);
-            return;
-        }
-        bool consumed = false;
-        form.application->Dispatch([&] { form.KeyPressed(static_cast<char>(text.at(0).unicode()), consumed); });
-        if (consumed)
-            event->accept();
-        else
-            QWidget::keyPressEvent(event);
-    }
-
-    void closeEvent(QCloseEvent* event) override
-    {
-        // The window system's close command takes the same road as Close, and the form itself
-        // decides whether and how the window goes away.
-        event->ignore();
-        if (!form.closed)
-            form.application->Dispatch([&] { form.Close(); });
-    }
-
-    TForm& form;
-};
-
-QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
-
-QWidget* NativeWidget(const TForm& form) { return form.window.get(); }
-
-TForm::TForm(TApplication* owner, const TFormLayout& layout)
-    : TComponent(nullptr, layout.Name), application(owner), window(std::make_unique<Window>(*this)),
-      autoSize(layout.AutoSize), keyPreview(layout.KeyPreview)
-{
-    window->setWindowTitle(QString::fromStdString(layout.Caption));
-    if (layout.BorderStyle == bsNone)
-        window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    // Black from the first moment the window is mapped: the window system fills it with the
-    // background colour before the first paint, and Qt paints nothing else.
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, ToQColor(layout.Color));
-    window->setPalette(palette);
-    window->setAutoFillBackground(true);
-    window->setFocusPolicy(Qt::StrongFocus);
-    window->resize(layout.ClientWidth, layout.ClientHeight);
-    if (layout.Position == poDesigned)
-        window->move(layout.Left, layout.Top);
-    else
-        // A borderless window placed by default lands at the primary screen's top-left corner.
-        window->move(PrimaryScreenGeometry().topLeft());
-}
-
-TForm::~TForm() = default;
 
 void TForm::Show()
 {
@@ -91,11 +14,7 @@ void TForm::Show()
     // Closed by its own show event: the window never appears.
     if (closed)
         return;
-    UpdateWindowState();
-    window->show();
-    window->raise();
-    window->activateWindow();
-    window->setFocus();
+    RevealWindow();
 }
 
 void TForm::Close()
@@ -111,12 +30,8 @@ void TForm::Close()
     if (application->MainForm() == this)
         application->Terminate();
     else
-        window->hide();
+        HideWindow();
 }
-
-int TForm::Width() const { return window->width(); }
-int TForm::Height() const { return window->height(); }
-bool TForm::Visible() const { return window->isVisible(); }
 
 void TForm::KeyPressed(char key, bool& consumed)
 {
@@ -130,32 +45,4 @@ void TForm::ChildBoundsChanged()
 {
     if (autoSize && !fitting)
         FitToChildren();
-}
-
-void TForm::FitToChildren()
-{
-    fitting = true;
-    QRect extent;
-    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!child->isHidden())
-            extent |= child->geometry();
-    if (!extent.isNull()) {
-        for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            child->move(child->pos() - extent.topLeft());
-        window->resize(extent.size());
-    }
-    fitting = false;
-    UpdateWindowState();
-}
-
-void TForm::UpdateWindowState()
-{
-    // A window exactly covering the screen takes the full-screen state, so that a window manager
-    // puts it above its panels instead of under them.
-    const QRect screen = PrimaryScreenGeometry();
-    const bool coversScreen = !screen.isEmpty() && window->geometry() == screen &&
-                              window->windowFlags().testFlag(Qt::FramelessWindowHint);
-    const Qt::WindowStates state = window->windowState();
-    if (coversScreen && !state.testFlag(Qt::WindowFullScreen))
-        window->setWindowState(state | Qt::WindowFullScreen);
 }

@@ -6,7 +6,6 @@
 #include "platform/Component.h"
 #include "platform/Types.h"
 
-class QWidget;
 class TApplication;
 class TPanel;
 
@@ -79,8 +78,13 @@ public:
     struct Window;
 
 private:
-    friend QWidget* NativeWidget(const TForm& form);
+    // Each platform side reaches the window behind the form through this.
+    friend struct NativeAccess;
     void KeyPressed(char key, bool& consumed);
+    // Each platform side: putting the window on the screen with the keyboard, taking a form that
+    // is not the main one off it, following the children's extent, and the window state.
+    void RevealWindow();
+    void HideWindow();
     void FitToChildren();
     void UpdateWindowState();
 

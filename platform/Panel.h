@@ -5,7 +5,6 @@
 #include "platform/Component.h"
 #include "platform/Types.h"
 
-class QWidget;
 class TForm;
 
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
@@ -38,7 +37,7 @@ public:
     void SetHeight(int height);
 
 private:
-    friend QWidget* NativeWidget(const TPanel& panel);
+    friend struct NativeAccess;
     void SetBounds(int left, int top, int width, int height);
 
     TForm* form;

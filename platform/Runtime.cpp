@@ -1,19 +1,6 @@
 #include "platform/Runtime.h"
 
-#include <sys/stat.h>
-
 #include "platform/Application.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <climits>
-#include <unistd.h>
-#endif
-
-#ifndef S_ISDIR
-#define S_ISDIR(mode) (((mode) & S_IFMT) == S_IFDIR)
-#endif
 
 int ParamCount()
 {
@@ -42,28 +29,29 @@ AnsiString ExtractFilePath(const AnsiString& fileName)
 
 AnsiString IncludeTrailingPathDelimiter(const AnsiString& path)
 {
-    if (!path.empty() && path.back() == PathDelim)
+    if (!path.empty() && AnsiString(PathSeparators).find(path.back()) != AnsiString::npos)
         return path;
     return path + PathDelim;
 }
 
-bool FileExists(const AnsiString& fileName)
+std::vector<AnsiString> SplitCommandLine(const AnsiString& commandLine)
 {
-    struct stat status {};
-    return !fileName.empty() && ::stat(fileName.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
-}
-
-AnsiString RunningProgramFile()
-{
-#ifdef _WIN32
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return AnsiString(path, length < MAX_PATH ? length : 0);
-#else
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path)
-        return {};
-    return AnsiString(path, static_cast<std::size_t>(length));
-#endif
+    std::vector<AnsiString> arguments;
+    std::size_t at = 0;
+    const auto blank = [&](std::size_t i) { return static_cast<unsigned char>(commandLine[i]) <= ' '; };
+    for (;;) {
+        while (at < commandLine.size() && blank(at))
+            ++at;
+        if (at == commandLine.size())
+            return arguments;
+        AnsiString argument;
+        bool quoted = false;
+        for (; at < commandLine.size() && (quoted || !blank(at)); ++at) {
+            if (commandLine[at] == '"')
+                quoted = !quoted;
+            else
+                argument += commandLine[at];
+        }
+        arguments.push_back(std::move(argument));
+    }
 }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/Types.h"
 
-// The separator this platform writes between folders, and every character that ends a folder part.
+// The separator this platform writes between folders, the separators it reads as one, and every
+// character that ends a folder part (on Windows also the drive's colon).
 #ifdef _WIN32
 inline constexpr char PathDelim = '\\';
-inline constexpr const char* FolderDelimiters = "\\:";
+inline constexpr const char* PathSeparators = "\\/";
+inline constexpr const char* FolderDelimiters = "\\/:";
 #else
 inline constexpr char PathDelim = '/';
+inline constexpr const char* PathSeparators = "/";
 inline constexpr const char* FolderDelimiters = "/";
 #endif
 
@@ -19,7 +24,8 @@ AnsiString ParamStr(int index);
 
 // Everything up to and including the last folder delimiter; empty when there is none.
 AnsiString ExtractFilePath(const AnsiString& fileName);
-// The path with a separator at its end (an empty path becomes the separator alone).
+// The path with a separator at its end, unless it already ends in one (an empty path becomes the
+// separator alone).
 AnsiString IncludeTrailingPathDelimiter(const AnsiString& path);
 // True for an existing file that is not a folder (symbolic links followed). A pipe or a device
 // counts as a file: whether it plays is for the player to find out. The test never opens it, so
@@ -28,3 +34,7 @@ bool FileExists(const AnsiString& fileName);
 
 // The full path of the running program file as the system reports it, or an empty string.
 AnsiString RunningProgramFile();
+
+// A raw command line split the runtime's way: at blanks (any character of code 32 or below)
+// outside double quotes, the quotes removed; an empty pair of quotes is an empty argument.
+std::vector<AnsiString> SplitCommandLine(const AnsiString& commandLine);

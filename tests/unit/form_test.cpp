@@ -8,7 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Cursor.h"
 #include "platform/Form.h"
-#include "platform/Native.h"
+#include "platform/qt/Native.h"
 #include "platform/Panel.h"
 #include "platform/Screen.h"
 

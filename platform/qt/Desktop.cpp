@@ -89,4 +89,4 @@ public:
 
 } // namespace
 
-std::unique_ptr<TDesktop> MakeQtDesktop() { return std::make_unique<QtDesktop>(); }
+std::unique_ptr<TDesktop> MakePlatformDesktop() { return std::make_unique<QtDesktop>(); }

@@ -1,6 +1,7 @@
 #include "platform/MediaPlayer.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -14,9 +15,9 @@
 #include <mpv/client.h>
 
 #include "platform/Form.h"
-#include "platform/Native.h"
+#include "platform/qt/Native.h"
 #include "platform/Panel.h"
-#include "platform/ScreenSaver.h"
+#include "platform/qt/ScreenSaver.h"
 
 namespace {
 
@@ -27,15 +28,11 @@ using Clock = std::chrono::steady_clock;
 // the whole OpenGL stack (about 0.4 s and 50 MB here), so without a GPU device it is not tried.
 const char* ScreenVideoOutputs()
 {
-#ifdef _WIN32
-    return "gpu,direct3d";
-#else
     std::error_code ignored;
     bool gpu = std::filesystem::exists("/dev/nvidiactl", ignored);
     for (const auto& node : std::filesystem::directory_iterator("/dev/dri", ignored))
         gpu = gpu || node.path().filename().string().starts_with("renderD");
     return gpu ? "gpu,x11" : "x11";
-#endif
 }
 
 // The sound servers and the kernel's own sound output, in the core's own order. Left out are the
@@ -44,12 +41,8 @@ const char* ScreenVideoOutputs()
 // output takes the others; one that knows none of them keeps its own list.
 void ChooseSoundOutputs(mpv_handle* mpv)
 {
-#ifdef __linux__
     if (mpv_set_option_string(mpv, "ao", "pipewire,pulse,alsa,jack") < 0)
         mpv_set_option_string(mpv, "ao", "pulse,alsa,jack");
-#else
-    (void)mpv;
-#endif
 }
 
 // Options that make the core a plain device: no configuration, scripts, on-screen controls, key
@@ -98,11 +91,7 @@ constexpr std::pair<const char*, const char*> OptionalDeviceOptions[] = {
 // name as a local file: never as a URL, a protocol ("av://", "lavfi://") or "-" for standard input.
 AnsiString LocalFileArgument(const AnsiString& fileName)
 {
-#ifdef _WIN32
-    if (fileName.size() > 2 && fileName[1] == ':')
-        return fileName;
-#endif
-    if (!fileName.empty() && (fileName.front() == '/' || fileName.front() == '\\'))
+    if (!fileName.empty() && fileName.front() == '/')
         return fileName;
     return "./" + fileName;
 }
@@ -415,7 +404,13 @@ void TMediaPlayer::Open()
 {
     Close();
     auto opening = std::make_unique<Device>();
-    opening->Load(FileName, Outputs, DisplayPanel(), OpenTimeout);
+    try {
+        opening->Load(FileName, Outputs, DisplayPanel(), OpenTimeout);
+    } catch (const EMCIDeviceError& error) {
+        // The person sees only the viewer's short warning; the cause is for whoever reads the log.
+        std::fprintf(stderr, "kinolo: '%s' could not be opened: %s\n", FileName.c_str(), error.Message.c_str());
+        throw;
+    }
     device = std::move(opening);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/ScreenSaver.h"
+#include "platform/qt/ScreenSaver.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

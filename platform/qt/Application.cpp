@@ -1,0 +1,102 @@
+#include "platform/Application.h"
+
+#include <array>
+#include <clocale>
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+
+#include "platform/Form.h"
+#include "platform/Runtime.h"
+#include "platform/Screen.h"
+#include "platform/qt/ScreenSaver.h"
+
+struct TApplication::Toolkit {
+    // Qt is given the program's name alone, so that no film name is ever read as a Qt option
+    // (a film called "-platform" or "-display" stays a film).
+    explicit Toolkit(const AnsiString& programName) : name(programName), argv{name.data(), nullptr}, app(argc, argv.data()) {}
+
+    AnsiString name;
+    int argc = 1;
+    std::array<char*, 2> argv;
+    QApplication app;
+    std::unique_ptr<TScreen> screen;
+};
+
+TApplication::TApplication(int argc, char* argv[], std::unique_ptr<TDesktop> desktopOverride)
+    : desktop(std::move(desktopOverride))
+{
+    std::vector<AnsiString> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    TakeCommandLine(std::move(arguments));
+}
+
+TApplication::~TApplication()
+{
+    DestroyForms();
+    if (toolkit) {
+        Screen = nullptr;
+        toolkit->screen.reset();
+    }
+    desktop.reset();
+    toolkit.reset();
+    Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    if (toolkit)
+        return;
+#ifdef __linux__
+    // The media core draws into our window by its X11 id; on a Wayland desktop that takes XWayland.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    // Without a session bus the D-Bus library would "autolaunch" one for Qt: it forks this
+    // threaded process and execs a launcher, which can hang the start (seen under the sanitizers).
+    // Naming no bus makes every D-Bus connection fail at once instead.
+    if (!SessionBusExists())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+#endif
+    toolkit = std::make_unique<Toolkit>(commandLine.front());
+    // Qt takes the whole locale from the environment; the media core reads numbers the C way and
+    // refuses to start under a decimal comma (every film would fail to open on a Dutch desktop).
+    // Qt's own texts go through QLocale and stay as they are.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName("kinolo");
+    QGuiApplication::setDesktopFileName("kinolo");
+    // The program ends when its main form closes, not when Qt sees no visible window.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (QFile::exists(":/MAINICON"))
+        QApplication::setWindowIcon(QIcon(":/MAINICON"));
+    if (!desktop)
+        desktop = MakePlatformDesktop();
+    toolkit->screen = std::make_unique<TScreen>(*desktop);
+    Screen = toolkit->screen.get();
+}
+
+void TApplication::SetTitle(const AnsiString& newTitle)
+{
+    title = newTitle;
+    if (toolkit)
+        QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
+}
+
+void TApplication::Run()
+{
+    if (mainForm == nullptr || terminated)
+        return;
+    mainForm->Show();
+    // A close during the show event has already asked to terminate: there is no loop to enter.
+    if (!terminated)
+        QApplication::exec();
+}
+
+void TApplication::Terminate()
+{
+    terminated = true;
+    if (toolkit)
+        QCoreApplication::exit(0);
+}
+

@@ -4,6 +4,7 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(toolchain_prefix x86_64-w64-mingw32)
 # The POSIX-threads flavour where it exists: its runtime has std::thread and friends.
+find_program(CMAKE_C_COMPILER NAMES ${toolchain_prefix}-gcc-posix ${toolchain_prefix}-gcc REQUIRED)
 find_program(CMAKE_CXX_COMPILER NAMES ${toolchain_prefix}-g++-posix ${toolchain_prefix}-g++ REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${toolchain_prefix}-windres REQUIRED)
 set(CMAKE_FIND_ROOT_PATH /usr/${toolchain_prefix})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Kinolo needs from Debian 12's packages: to build and play; with --tests also to
 # run every test (an X server, input and screen tools, a window manager, fonts, a sound server);
-# with --bench also the general players the benchmark compares against.
+# with --bench also the general players the benchmark compares against; with --windows what the
+# Windows build needs.
 set -euo pipefail
 
 build=(build-essential cmake pkg-config qt6-base-dev libmpv-dev ffmpeg)
@@ -9,12 +10,18 @@ tests=(libgtest-dev python3 xvfb xdotool x11-utils x11-xserver-utils xclip wmctr
        libxss-dev fonts-dejavu-core pulseaudio pulseaudio-utils xfwm4 tint2 dbus-daemon dbus-bin python3-dbus
        python3-gi binutils-mingw-w64-x86-64 locales)
 
+# The Windows build: the cross compiler, the teachers' zip and installer; under --tests also Wine
+# with GStreamer's decoders, which its DirectShow-based media device plays through.
+windows=(g++-mingw-w64-x86-64 zip nsis)
+wine=(wine wine64 gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav)
+
 bench=(mpv gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x)
 
 packages=("${build[@]}")
 case "${1:-}" in
-  --tests) packages+=("${tests[@]}") ;;
-  --bench) packages+=("${tests[@]}" "${bench[@]}") ;;
+  --tests) packages+=("${tests[@]}" "${windows[@]}" "${wine[@]}") ;;
+  --bench) packages+=("${tests[@]}" "${windows[@]}" "${wine[@]}" "${bench[@]}") ;;
+  --windows) packages+=("${windows[@]}") ;;
 esac
 
 as_root=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds Kinolo with its tests and runs them all: the unit tests on Qt's offscreen platform and
-# the end-to-end tests, which start their own X servers. With --sanitize the same tests run on a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize.
+# the end-to-end tests, which start their own X servers; then the Windows build (mingw-w64), whose
+# unit and end-to-end tests run under Wine in Wine prefixes of their own. With --sanitize the
+# Linux tests run on a build with AddressSanitizer and UndefinedBehaviorSanitizer, in
+# build-sanitize (the Windows build is left out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
@@ -15,4 +17,10 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 cmake -S . -B "$build" -DBUILD_TESTING=ON "${options[@]}"
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure
+status=0
+ctest --test-dir "$build" --output-on-failure || status=$?
+if [ "$build" = build ]; then
+  bash scripts/build-windows.sh -DBUILD_TESTING=ON -DKINOLO_XPROBE="$PWD/build/tests/xprobe"
+  ctest --test-dir build-windows --output-on-failure || status=$?
+fi
+exit "$status"

@@ -23,6 +23,13 @@ make quadrants.avi -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:s
   -c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 96k
 make short.avi -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:sample_rate=44100 -t 1 \
   -c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 96k
+# The same picture in the other kinds a classroom has: MPEG-2 program stream, WMV, H.264 MP4.
+make quadrants.mpg -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:sample_rate=44100 -t 4 \
+  -c:v mpeg2video -q:v 2 -c:a mp2 -b:a 128k
+make quadrants.wmv -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:sample_rate=44100 -t 4 \
+  -c:v wmv2 -q:v 2 -c:a wmav2 -b:a 64k
+make quadrants.mp4 -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:sample_rate=44100 -t 4 \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 64k
 make film.mpg -f lavfi -i testsrc2=s=352x288:r=25 -f lavfi -i sine=frequency=440 -t 2 \
   -c:v mpeg2video -q:v 4 -c:a mp2 -b:a 128k
 make film.wmv -f lavfi -i testsrc2=s=320x240:r=25 -f lavfi -i sine=frequency=440 -t 2 \
@@ -41,6 +48,7 @@ done
 make numbered.avi -f lavfi -i "$numbered,format=yuv420p" -f lavfi -i sine=frequency=440 -t 4 \
   -c:v mpeg4 -q:v 2 -c:a libmp3lame -b:a 96k
 make sound-only.mp3 -f lavfi -i sine=frequency=330:sample_rate=44100 -t 6 -c:a libmp3lame -b:a 96k
+make sound-only.wav -f lavfi -i sine=frequency=330:sample_rate=44100 -t 6 -c:a pcm_s16le
 
 # Films in name only.
 [ -e garbage.avi ] || awk 'BEGIN { srand(7); for (i = 0; i < 65536; i++) printf "%c", int(rand() * 256) }' > garbage.avi

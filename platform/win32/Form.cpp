@@ -131,6 +131,13 @@ TForm::~TForm()
 
 void TForm::RevealWindow()
 {
+    // A borderless window comes up over the whole primary screen, whatever its children's extent
+    // (a sound-only film leaves the panel small): black all over, never a small black rectangle
+    // with the desktop around it.
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(window->handle, GWL_STYLE));
+    if ((style & WS_POPUP) != 0 && (style & WS_CAPTION) != WS_CAPTION)
+        SetWindowPos(window->handle, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     UpdateWindowState();
     ShowWindow(window->handle, SW_SHOW);
     SetForegroundWindow(window->handle);

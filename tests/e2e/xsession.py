@@ -139,9 +139,9 @@ class XServer:
 class ProgramFolder:
     """A temporary program folder: the built program with the test films beside it."""
 
-    def __init__(self, program, films):
+    def __init__(self, program, films, name="kinolo"):
         self.path = Path(tempfile.mkdtemp(prefix="kinolo-app-"))
-        self.program = self.path / "kinolo"
+        self.program = self.path / name
         shutil.copy2(program, self.program)
         for film in Path(films).iterdir():
             target = self.path / film.name

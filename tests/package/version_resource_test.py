@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Compiles the Windows resource script with windres and reads the version record and the icon back
-from the compiled resource.   version_resource_test.py WINDRES RC_FILE"""
+"""Reads the version record, the icon and the manifest back: from the resource script compiled with
+windres, or from the built program file itself.
+    version_resource_test.py WINDRES RC_FILE
+    version_resource_test.py --exe kinolo.exe"""
 import struct
 import subprocess
 import sys
@@ -8,7 +10,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 
 
 def read_id(data, offset):
@@ -33,6 +35,44 @@ def resources(data):
         if size:
             found.append((kind, name, language, body))
         offset = (offset + header + size + 3) & ~3
+    return found
+
+
+def program_resources(data):
+    """(type, name, language, bytes) of each resource in a 64-bit Windows program file."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    assert data[pe:pe + 4] == b"PE\0\0", "not a Windows program file"
+    sections, optional_size = struct.unpack_from("<H", data, pe + 6)[0], struct.unpack_from("<H", data, pe + 20)[0]
+    optional = pe + 24
+    assert struct.unpack_from("<H", data, optional)[0] == 0x20B, "not a 64-bit program file"
+    resource_rva = struct.unpack_from("<I", data, optional + 112 + 2 * 8)[0]
+    table = optional + optional_size
+    mapping = [struct.unpack_from("<IIII", data, table + 40 * i + 8) for i in range(sections)]
+
+    def offset_of(rva):
+        for virtual_size, address, raw_size, raw in mapping:
+            if address <= rva < address + max(virtual_size, raw_size):
+                return raw + rva - address
+        raise ValueError(f"address {rva:#x} is in no section")
+
+    base = offset_of(resource_rva)
+
+    def entries(directory):
+        named, numbered = struct.unpack_from("<HH", data, base + directory + 12)
+        for i in range(named + numbered):
+            name, target = struct.unpack_from("<II", data, base + directory + 16 + 8 * i)
+            if name & 0x80000000:
+                length = struct.unpack_from("<H", data, base + (name & 0x7FFFFFFF))[0]
+                start = base + (name & 0x7FFFFFFF) + 2
+                name = data[start:start + 2 * length].decode("utf-16-le")
+            yield name, target
+
+    found = []
+    for kind, kinds in entries(0):
+        for name, names in entries(kinds & 0x7FFFFFFF):
+            for language, leaf in entries(names & 0x7FFFFFFF):
+                rva, size = struct.unpack_from("<II", data, base + leaf)
+                found.append((kind, name, language, data[offset_of(rva):offset_of(rva) + size]))
     return found
 
 
@@ -62,6 +102,9 @@ def block(data, offset=0):
 class WindowsResource(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        if sys.argv[1] == "--exe":
+            cls.resources = program_resources(Path(sys.argv[2]).read_bytes())
+            return
         windres, script = sys.argv[1], sys.argv[2]
         out = Path(tempfile.mkdtemp()) / "kinolo.res"
         subprocess.run([windres, "--preprocessor=cpp", "-i", script, "-O", "res", "-o", str(out)], check=True)
@@ -102,6 +145,14 @@ class WindowsResource(unittest.TestCase):
         width, height, colours, _, _, bits, _, _ = struct.unpack_from("<BBBBHHIH", groups[0][1], 6)
         self.assertEqual((width, height, bits), (32, 32, 8))
         self.assertEqual(len([1 for kind, *_ in self.resources if kind == RT_ICON]), 1)
+
+    def test_the_manifest_declares_real_pixels_and_the_current_common_controls(self):
+        manifests = [body for kind, name, _, body in self.resources if kind == RT_MANIFEST and name == 1]
+        self.assertEqual(len(manifests), 1)
+        manifest = manifests[0].decode("utf-8")
+        self.assertIn("<dpiAware", manifest)
+        self.assertIn("PerMonitorV2", manifest)
+        self.assertIn("Microsoft.Windows.Common-Controls", manifest)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,111 @@
+"""Wine in a real X server: a Windows desktop for the Windows program, read from inside it by
+wineprobe.exe (windows, boxes, dialogs and their controls)."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+WINEPROBE = os.environ.get("WINEPROBE", "wineprobe.exe")
+WINE_RUN = os.environ.get("KINOLO_WINE_RUN", os.path.join(os.path.dirname(__file__), "..", "win32", "wine-run.sh"))
+BOX_CLASS, FORM_CLASS = "#32770", "KinoloForm"
+
+
+def windows_path(path):
+    """A Linux path as Wine's Windows programs see it (its Z: drive is the root)."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+class Control:
+    def __init__(self, fields, text):
+        self.class_name, self.id, self.shown = fields[3], int(fields[2]), fields[4] == "shown"
+        left, top, width, height = map(int, fields[5:9])
+        self.centre = (left + width // 2, top + height // 2)
+        self.text = text.replace("\\r\\n", "\r\n")
+        self.items = []
+
+
+class Window:
+    def __init__(self, handle, class_name, title):
+        self.handle, self.class_name, self.title = handle, class_name, title
+        self.children = []
+
+    def texts(self, class_name):
+        return [c.text for c in self.children if c.class_name == class_name and c.shown and c.text]
+
+    def child(self, control_id, class_name=None):
+        return next(c for c in self.children if c.id == control_id and class_name in (None, c.class_name))
+
+
+class WinePrefix:
+    """A Wine prefix of the test's own, made once per test class."""
+
+    def __init__(self, x):
+        self.x = x
+        self.path = tempfile.mkdtemp(prefix="kinolo-wine-")
+        self.env = dict(x.env)
+        subprocess.run(["bash", WINE_RUN, self.path, "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
+                       capture_output=True, check=True, timeout=180)
+
+    def command(self, program, *arguments):
+        return ["bash", WINE_RUN, self.path, str(program), *arguments]
+
+    def windows(self):
+        output = subprocess.run(self.command(WINEPROBE), env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=30).stdout.decode("utf-8", "replace")
+        found = []
+        for line in output.splitlines():
+            head, _, text = line.partition(" | ")
+            fields = head.split(" ")
+            if fields[0] == "window":
+                found.append(Window(fields[1], fields[3], text))
+            elif fields[0] == "child" and found:
+                found[-1].children.append(Control(fields, text))
+            elif fields[0] == "item" and found and found[-1].children:
+                found[-1].children[-1].items.append(text)
+        return found
+
+    def wait_window(self, class_name, title=None, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            matching = [w for w in self.windows() if w.class_name == class_name and title in (None, w.title)]
+            if matching:
+                return matching
+            time.sleep(0.2)
+        return []
+
+    def close_command(self, window):
+        subprocess.run(self.command(WINEPROBE, "close", window.handle), env=self.env, capture_output=True, timeout=30)
+
+    def remove(self):
+        wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
+        subprocess.run([wineserver, "-k"], env=dict(self.env, WINEPREFIX=self.path), capture_output=True, timeout=30)
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+class WindowsRun:
+    def __init__(self, prefix, folder, *arguments):
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(prefix.command(folder.program, *arguments), env=prefix.env,
+                                        cwd=tempfile.gettempdir(), stdin=subprocess.DEVNULL, stdout=self.log,
+                                        stderr=self.log)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def output(self):
+        self.log.seek(0)
+        lines = self.log.read().decode(errors="replace").splitlines()
+        return "\n".join(line for line in lines if not line.startswith("ALSA lib"))
+
+    def kill(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait()
+        self.log.close()

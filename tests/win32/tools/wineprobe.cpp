@@ -1,0 +1,118 @@
+// Reads the windows of other programs on the same Windows (or Wine) desktop, as the system's own
+// accessibility tools can: every visible top-level window with its class and title, then each of
+// its child controls with its class, id, text and, for lists, their entries. UTF-8, one line each:
+//   window <handle> <pid> <class> | <title>
+//   child <handle> <id> <class> <shown|hidden> <left> <top> <width> <height> | <text>
+// (the child's place on the screen, for a click on it).
+//   item <index> | <text>
+// "wineprobe close HANDLE" sends a window the system's close command, as the taskbar does.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string Utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr, nullptr);
+    // One line per entry: line breaks inside a text are shown as \n.
+    std::string escaped;
+    for (char c : narrow) {
+        if (c == '\r')
+            escaped += "\\r";
+        else if (c == '\n')
+            escaped += "\\n";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+// A window whose program is busy (opening a film, say) does not answer at once: it is asked again
+// on the next reading rather than waited for.
+LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_BLOCK, 1000, &answer))
+        return 0;
+    return static_cast<LRESULT>(answer);
+}
+
+std::wstring Text(HWND window)
+{
+    const auto length = Ask(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    Ask(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(wcslen(text.c_str()));
+    return text;
+}
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+void Print(const std::string& line)
+{
+    const std::string withBreak = line + "\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), withBreak.data(), static_cast<DWORD>(withBreak.size()), &written, nullptr);
+}
+
+BOOL CALLBACK ListChild(HWND child, LPARAM)
+{
+    const std::wstring className = ClassOf(child);
+    RECT place{};
+    GetWindowRect(child, &place);
+    Print("child " + std::to_string(reinterpret_cast<std::uintptr_t>(child)) + " " +
+          std::to_string(GetDlgCtrlID(child)) + " " + Utf8(className) + (IsWindowVisible(child) ? " shown " : " hidden ") +
+          std::to_string(place.left) + " " + std::to_string(place.top) + " " + std::to_string(place.right - place.left) +
+          " " + std::to_string(place.bottom - place.top) + " | " + Utf8(Text(child)));
+    if (_wcsicmp(className.c_str(), L"ComboBox") == 0) {
+        const auto count = Ask(child, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            std::wstring item(static_cast<std::size_t>(std::max<LRESULT>(0, Ask(child, CB_GETLBTEXTLEN, i, 0))) + 1, L'\0');
+            Ask(child, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+            item.resize(wcslen(item.c_str()));
+            Print("item " + std::to_string(i) + " | " + Utf8(item));
+        }
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK ListWindow(HWND window, LPARAM)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (!IsWindowVisible(window) || process == GetCurrentProcessId())
+        return TRUE;
+    Print("window " + std::to_string(reinterpret_cast<std::uintptr_t>(window)) + " " + std::to_string(process) + " " +
+          Utf8(ClassOf(window)) + " | " + Utf8(Text(window)));
+    EnumChildWindows(window, ListChild, 0);
+    return TRUE;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc == 3 && std::string(argv[1]) == "close") {
+        const auto window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
+        return PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
+    }
+    EnumWindows(ListWindow, 0);
+    return 0;
+}

@@ -11,6 +11,7 @@ import unittest
 from pathlib import Path
 
 from harness import BLACK, CLOSING, CORNERS, near
+from sound import SoundServer, dominant_frequency, level_db
 from winesession import BOX_CLASS, FORM_CLASS, WinePrefix, WindowsRun, windows_path
 from xsession import HEIGHT, WIDTH, ProgramFolder, XServer
 
@@ -21,13 +22,20 @@ FILMS = os.environ["KINOLO_TEST_FILMS"]
 DEFAULT_CAPTION = "Error"
 
 
-class WindowsEndToEnd(unittest.TestCase):
+class WineDesktop(unittest.TestCase):
+    """An X server with a Wine prefix of its own and the program folder, for one test class."""
+
     @classmethod
     def setUpClass(cls):
         cls.x = XServer()
+        cls.start_services()
         cls.prefix = WinePrefix(cls.x)
         cls.folder = ProgramFolder(PROGRAM, FILMS, name="kinolo.exe")
         cls.folder_in_windows = windows_path(cls.folder.path) + "\\"
+
+    @classmethod
+    def start_services(cls):
+        pass
 
     @classmethod
     def tearDownClass(cls):
@@ -79,6 +87,9 @@ class WindowsEndToEnd(unittest.TestCase):
         self.x.move_pointer(*control.centre)
         self.x.click(1)
 
+
+
+class WindowsEndToEnd(WineDesktop):
     def test_the_film_covers_the_screen_with_the_pointer_hidden_until_esc(self):
         run = self.start("quadrants.avi")
         self.assert_film_fills_screen(run)
@@ -221,6 +232,54 @@ class WindowsEndToEnd(unittest.TestCase):
                     self.prefix.close_command(self.prefix.wait_window(FORM_CLASS)[0])
                 self.assert_ends_with_zero(run)
                 self.assertFalse(self.x.pointer_blank(), "the pointer stays hidden after the close")
+
+
+class WindowsSound(WineDesktop):
+    """Wine's sound goes to the session's PulseAudio server, here one with a null sink."""
+
+    @classmethod
+    def start_services(cls):
+        cls.sound = SoundServer(cls.x.env)
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.sound.stop()
+
+    def hear(self, recorder, frequency, what):
+        # What the sink's monitor hands over can lag the sound by more than a second here.
+        time.sleep(2.0)
+        playing_from = time.monotonic()
+        time.sleep(1.5)
+        samples = recorder.samples_between(playing_from, time.monotonic())
+        self.assertGreater(level_db(samples), -30, f"{what}: no sound")
+        self.assertAlmostEqual(dominant_frequency(samples), frequency, delta=frequency * 0.03, msg=what)
+
+    def test_the_films_tone_plays_with_the_picture_and_stops_with_esc(self):
+        recorder = self.sound.record()
+        try:
+            run = self.start("quadrants.avi")
+            self.assert_film_fills_screen(run)
+            self.hear(recorder, 440, "while the film plays")
+            self.x.key("Escape")
+            self.assert_ends_with_zero(run)
+            time.sleep(0.3)
+            stopped_from = time.monotonic()
+            time.sleep(0.7)
+            after = recorder.samples_between(stopped_from, time.monotonic())
+        finally:
+            recorder.stop()
+        self.assertLess(level_db(after), -60, "sound goes on after Esc")
+
+    def test_a_film_with_only_sound_is_heard(self):
+        recorder = self.sound.record()
+        try:
+            run = self.start("sound-only.wav")
+            self.hear(recorder, 330, "sound-only film")
+            self.x.key("Escape")
+            self.assert_ends_with_zero(run)
+        finally:
+            recorder.stop()
 
 
 if __name__ == "__main__":

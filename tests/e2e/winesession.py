@@ -3,6 +3,7 @@ wineprobe.exe (windows, boxes, dialogs and their controls)."""
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -46,13 +47,20 @@ class WinePrefix:
         self.env = dict(x.env)
         subprocess.run(["bash", WINE_RUN, self.path, "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
                        capture_output=True, check=True, timeout=180)
+        self.windows()
 
     def command(self, program, *arguments):
         return ["bash", WINE_RUN, self.path, str(program), *arguments]
 
     def windows(self):
-        output = subprocess.run(self.command(WINEPROBE), env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=30).stdout.decode("utf-8", "replace")
+        """The visible top-level windows; none when the desktop did not answer this time."""
+        try:
+            output = subprocess.run(self.command(WINEPROBE), env=self.env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=10).stdout.decode("utf-8", "replace")
+        except subprocess.TimeoutExpired:
+            # Seen on a first reading in a new prefix: given up, and asked again on the next one.
+            print("wineprobe did not answer within 10 s", file=sys.stderr)
+            return []
         found = []
         for line in output.splitlines():
             head, _, text = line.partition(" | ")

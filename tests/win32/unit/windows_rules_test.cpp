@@ -4,6 +4,7 @@
 #include "platform/Runtime.h"
 #include "platform/win32/Native.h"
 #include "platform/win32/WideText.h"
+#include "RecordingDesktop.h"
 
 TEST(WindowsPaths, FolderPartAndTrailingSeparator)
 {
@@ -137,4 +138,29 @@ TEST(WindowsCommandLine, ArgumentZeroIsTheRunningProgramFile)
     EXPECT_TRUE(program.ends_with("\\kinolo_windows_unit_tests.exe")) << program;
     EXPECT_TRUE(FileExists(program));
     EXPECT_EQ(ExtractFilePath(program).back(), '\\');
+}
+
+TEST(WindowsApplication, ErrorsEscapingAHandlerAreReportedCaptionedWithTheTitle)
+{
+    int argc = 1;
+    char name[] = "kinolo";
+    char* argv[] = {name, nullptr};
+    auto desktop = std::make_unique<RecordingDesktop>();
+    RecordingDesktop& seen = *desktop;
+    TApplication application(argc, argv, std::move(desktop));
+    application.Initialize();
+    application.SetTitle("Kinolo");
+
+    application.Dispatch([] { throw Exception("Het bestand is beschadigd"); });
+    application.Dispatch([] {});
+    // The system's own flag values reach the same boxes.
+    application.MessageBox("Geen filmpje gekozen...\r\nKinolo wordt nu gesloten...", nullptr, MB_OK | MB_ICONWARNING);
+
+    ASSERT_EQ(seen.boxes.size(), 2u);
+    EXPECT_EQ(seen.boxes[0].Text, "Het bestand is beschadigd.");
+    EXPECT_EQ(seen.boxes[0].Caption, "Kinolo");
+    EXPECT_EQ(seen.boxes[0].Icon, TMessageIcon::Error);
+    EXPECT_EQ(seen.boxes[1].Text, "Geen filmpje gekozen...\r\nKinolo wordt nu gesloten...");
+    EXPECT_EQ(seen.boxes[1].Caption, "");
+    EXPECT_EQ(seen.boxes[1].Icon, TMessageIcon::Warning);
 }

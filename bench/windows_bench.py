@@ -22,7 +22,8 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 os.environ.setdefault("XPROBE", str(ROOT / "build" / "tests" / "xprobe"))
 os.environ.setdefault("WINEPROBE", str(ROOT / "build-windows" / "tests" / "win32" / "wineprobe.exe"))
 
-from winesession import WinePrefix, WindowsRun  # noqa: E402
+from harness import Run  # noqa: E402
+from winesession import WinePrefix  # noqa: E402
 from xsession import HEIGHT, WIDTH, ProgramFolder, XServer  # noqa: E402
 
 PROGRAM = ROOT / "build-windows" / "kinolo.exe"
@@ -65,7 +66,7 @@ def one_run(x, prefix, folder, film):
     servers = wineservers()
     before = cpu_seconds(servers + [str(x.process.pid)])
     x.paint_root()
-    run = WindowsRun(prefix, folder, film)
+    run = Run(x, folder, film, launcher=prefix.launcher)
     started = time.monotonic()
     first = x.wait_pixel(8, 8, (255, 0, 0), timeout_ms=20000)
     first_picture = time.monotonic() - started if first is not None else None

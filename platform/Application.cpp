@@ -2,6 +2,7 @@
 
 #include "platform/Form.h"
 #include "platform/Runtime.h"
+#include "platform/Screen.h"
 
 TApplication* Application = nullptr;
 
@@ -16,13 +17,16 @@ void TApplication::TakeCommandLine(std::vector<AnsiString> arguments)
     Application = this;
 }
 
-void TApplication::DestroyForms()
+void TApplication::ShutDown()
 {
     while (!forms.empty()) {
         forms.back().second();
         forms.pop_back();
     }
     mainForm = nullptr;
+    Screen = nullptr;
+    screen.reset();
+    desktop.reset();
 }
 
 void TApplication::AdoptForm(std::unique_ptr<TForm> form, std::function<void()> forget)

@@ -9,6 +9,7 @@
 #include "platform/Types.h"
 
 class TForm;
+class TScreen;
 
 // Message box flags, in the values the callers write (the Windows headers define the same ones).
 #ifndef MB_OK
@@ -70,14 +71,15 @@ private:
     void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> forget);
     // The arguments, argument 0 replaced by the running program file.
     void TakeCommandLine(std::vector<AnsiString> arguments);
-    // Forms go first at shutdown: their media players stop and close while the window system is
-    // still there.
-    void DestroyForms();
+    // Forms go first at shutdown, their media players stopping and closing while the window
+    // system is still there; then the screen object and the desktop. The toolkit goes last.
+    void ShutDown();
 
     struct Toolkit;
     std::vector<AnsiString> commandLine;
     std::unique_ptr<TDesktop> desktop;
     std::unique_ptr<Toolkit> toolkit;
+    std::unique_ptr<TScreen> screen;
     AnsiString title;
     std::vector<std::pair<std::unique_ptr<TForm>, std::function<void()>>> forms;
     TForm* mainForm = nullptr;

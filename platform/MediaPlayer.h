@@ -82,6 +82,8 @@ public:
 
 private:
     TPanel* DisplayPanel() const;
+    // Each platform side: opens the device for FileName or raises EMCIDeviceError.
+    void OpenDevice();
 
     AnsiString displayName;
     bool autoRewind;

@@ -21,7 +21,6 @@ struct TApplication::Toolkit {
     int argc = 1;
     std::array<char*, 2> argv;
     QApplication app;
-    std::unique_ptr<TScreen> screen;
 };
 
 TApplication::TApplication(int argc, char* argv[], std::unique_ptr<TDesktop> desktopOverride)
@@ -35,12 +34,7 @@ TApplication::TApplication(int argc, char* argv[], std::unique_ptr<TDesktop> des
 
 TApplication::~TApplication()
 {
-    DestroyForms();
-    if (toolkit) {
-        Screen = nullptr;
-        toolkit->screen.reset();
-    }
-    desktop.reset();
+    ShutDown();
     toolkit.reset();
     Application = nullptr;
 }
@@ -72,8 +66,8 @@ void TApplication::Initialize()
         QApplication::setWindowIcon(QIcon(":/MAINICON"));
     if (!desktop)
         desktop = MakePlatformDesktop();
-    toolkit->screen = std::make_unique<TScreen>(*desktop);
-    Screen = toolkit->screen.get();
+    screen = std::make_unique<TScreen>(*desktop);
+    Screen = screen.get();
 }
 
 void TApplication::SetTitle(const AnsiString& newTitle)

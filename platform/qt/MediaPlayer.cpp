@@ -1,7 +1,6 @@
 #include "platform/MediaPlayer.h"
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -393,24 +392,10 @@ TMediaPlayer::TMediaPlayer(TForm* owner, const TMediaPlayerLayout& layout)
 
 TMediaPlayer::~TMediaPlayer() { Close(); }
 
-TPanel* TMediaPlayer::DisplayPanel() const
+void TMediaPlayer::OpenDevice()
 {
-    if (displayName.empty() || Owner() == nullptr)
-        return nullptr;
-    return dynamic_cast<TPanel*>(Owner()->FindComponent(displayName));
-}
-
-void TMediaPlayer::Open()
-{
-    Close();
     auto opening = std::make_unique<Device>();
-    try {
-        opening->Load(FileName, Outputs, DisplayPanel(), OpenTimeout);
-    } catch (const EMCIDeviceError& error) {
-        // The person sees only the viewer's short warning; the cause is for whoever reads the log.
-        std::fprintf(stderr, "kinolo: '%s' could not be opened: %s\n", FileName.c_str(), error.Message.c_str());
-        throw;
-    }
+    opening->Load(FileName, Outputs, DisplayPanel(), OpenTimeout);
     device = std::move(opening);
 }
 

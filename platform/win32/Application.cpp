@@ -6,9 +6,9 @@
 #include "platform/win32/Native.h"
 #include "platform/win32/WideText.h"
 
-struct TApplication::Toolkit {
-    std::unique_ptr<TScreen> screen;
-};
+// Nothing of its own on Windows (each component registers the window class it uses): it only
+// marks the application as initialised.
+struct TApplication::Toolkit {};
 
 // The arguments the system passed are not used: the raw wide command line is split the runtime's
 // way, so a name in any script arrives whole, and argument 0 is the running program file.
@@ -20,12 +20,7 @@ TApplication::TApplication(int /*argc*/, char* /*argv*/[], std::unique_ptr<TDesk
 
 TApplication::~TApplication()
 {
-    DestroyForms();
-    if (toolkit) {
-        Screen = nullptr;
-        toolkit->screen.reset();
-    }
-    desktop.reset();
+    ShutDown();
     toolkit.reset();
     Application = nullptr;
 }
@@ -37,8 +32,8 @@ void TApplication::Initialize()
     toolkit = std::make_unique<Toolkit>();
     if (!desktop)
         desktop = MakePlatformDesktop();
-    toolkit->screen = std::make_unique<TScreen>(*desktop);
-    Screen = toolkit->screen.get();
+    screen = std::make_unique<TScreen>(*desktop);
+    Screen = screen.get();
 }
 
 void TApplication::SetTitle(const AnsiString& newTitle) { title = newTitle; }

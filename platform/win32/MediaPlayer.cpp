@@ -1,6 +1,5 @@
 #include "platform/MediaPlayer.h"
 
-#include <cstdio>
 
 #include "platform/Form.h"
 #include "platform/Panel.h"
@@ -128,27 +127,13 @@ TMediaPlayer::TMediaPlayer(TForm* owner, const TMediaPlayerLayout& layout)
 
 TMediaPlayer::~TMediaPlayer() { Close(); }
 
-TPanel* TMediaPlayer::DisplayPanel() const
-{
-    if (displayName.empty() || Owner() == nullptr)
-        return nullptr;
-    return dynamic_cast<TPanel*>(Owner()->FindComponent(displayName));
-}
-
 // The media devices of the system always play to its own picture and sound outputs, and open
 // synchronously: Outputs and OpenTimeout have no effect here.
-void TMediaPlayer::Open()
+void TMediaPlayer::OpenDevice()
 {
-    Close();
     auto opening = std::make_unique<Device>();
-    try {
-        const TPanel* display = DisplayPanel();
-        opening->Open(FileName, display != nullptr ? NativeHandle(*display) : nullptr);
-    } catch (const EMCIDeviceError& error) {
-        // The person sees only the viewer's short warning; the cause is for whoever reads the log.
-        std::fprintf(stderr, "kinolo: '%s' could not be opened: %s\n", FileName.c_str(), error.Message.c_str());
-        throw;
-    }
+    const TPanel* display = DisplayPanel();
+    opening->Open(FileName, display != nullptr ? NativeHandle(*display) : nullptr);
     device = std::move(opening);
 }
 

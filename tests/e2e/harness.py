@@ -8,7 +8,7 @@ import unittest
 from xsession import HEIGHT, WIDTH, ProgramFolder, XServer
 
 PROGRAM = os.environ.get("KINOLO", "kinolo")
-FILMS = os.environ["KINOLO_TEST_FILMS"]
+FILMS = os.environ.get("KINOLO_TEST_FILMS", "")
 CLOSING = "...\nKinolo wordt nu gesloten..."
 
 RED, GREEN, BLUE, YELLOW, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0), (0, 0, 0)
@@ -23,13 +23,14 @@ def near(colour, wanted, tolerance=90):
 class Run:
     """One run of the program, started from a folder other than its own."""
 
-    def __init__(self, x, folder, *arguments, user=None, extra_env=None):
+    def __init__(self, x, folder, *arguments, user=None, extra_env=None, launcher=()):
         self.x = x
         self.log = tempfile.TemporaryFile()
         env = x.env if user is None else {k: v for k, v in x.env.items() if k != "XDG_RUNTIME_DIR"}
         env = dict(env, **(extra_env or {}))
-        self.process = subprocess.Popen([str(folder.program), *arguments], env=env, cwd=tempfile.gettempdir(),
-                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, user=user)
+        self.process = subprocess.Popen([*launcher, str(folder.program), *arguments], env=env,
+                                        cwd=tempfile.gettempdir(), stdin=subprocess.DEVNULL, stdout=self.log,
+                                        stderr=self.log, user=user)
 
     def running(self):
         return self.process.poll() is None
@@ -55,6 +56,9 @@ class Run:
 class EndToEnd(unittest.TestCase):
     # Programs of the desktop to start with the X server: a window manager, a panel.
     desktop = ()
+    # The program file's name in its folder, and what starts it (nothing: it starts itself).
+    program_name = "kinolo"
+    launcher = ()
 
     @classmethod
     def setUpClass(cls):
@@ -62,7 +66,7 @@ class EndToEnd(unittest.TestCase):
         for program in cls.desktop:
             cls.x.start_helper(*program)
             time.sleep(1.0)
-        cls.folder = ProgramFolder(PROGRAM, FILMS)
+        cls.folder = ProgramFolder(PROGRAM, FILMS, name=cls.program_name)
 
     @classmethod
     def tearDownClass(cls):
@@ -79,7 +83,7 @@ class EndToEnd(unittest.TestCase):
             run.kill()
 
     def start(self, *arguments, user=None, extra_env=None):
-        run = Run(self.x, self.folder, *arguments, user=user, extra_env=extra_env)
+        run = Run(self.x, self.folder, *arguments, user=user, extra_env=extra_env, launcher=self.launcher)
         self.runs.append(run)
         return run
 

@@ -7,6 +7,7 @@ from sound import SoundServer, dominant_frequency, level_db
 
 
 class WithASoundServer(EndToEnd):
+    sound_only_film = "sound-only.mp3"
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
@@ -46,7 +47,7 @@ class WithASoundServer(EndToEnd):
     def test_a_film_with_only_sound_is_heard_while_the_window_stays_black(self):
         recorder = self.sound.record()
         try:
-            run = self.start("sound-only.mp3")
+            run = self.start(self.sound_only_film)
             self.assertIsNotNone(self.x.wait_pixel(100, 100, BLACK, tolerance=0))
             time.sleep(2.0)
             playing_from = time.monotonic()

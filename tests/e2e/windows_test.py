@@ -4,76 +4,51 @@ Wine stands in for Windows: its message box, open dialog, pointer counter and MC
 (the DirectShow-based one decoding through GStreamer) are Wine's own. The windows are read from
 inside that desktop by wineprobe.exe, the screen from outside by xprobe.
 """
-import os
 import shutil
 import time
 import unittest
 from pathlib import Path
 
-from harness import BLACK, CLOSING, CORNERS, near
-from sound import SoundServer, dominant_frequency, level_db
-from winesession import BOX_CLASS, FORM_CLASS, WinePrefix, WindowsRun, windows_path
-from xsession import HEIGHT, WIDTH, ProgramFolder, XServer
-
-PROGRAM = os.environ["KINOLO"]
-FILMS = os.environ["KINOLO_TEST_FILMS"]
+import sound_test
+from harness import BLACK, CLOSING, CORNERS, FILMS, EndToEnd, near
+from winesession import BOX_CLASS, FORM_CLASS, WinePrefix, windows_path
+from xsession import HEIGHT, WIDTH
 
 # The system's caption for a box that names none.
 DEFAULT_CAPTION = "Error"
 
 
-class WineDesktop(unittest.TestCase):
-    """An X server with a Wine prefix of its own and the program folder, for one test class."""
+class WineDesktop(EndToEnd):
+    """The Windows program in a Wine prefix of the test class's own."""
+
+    program_name = "kinolo.exe"
 
     @classmethod
     def setUpClass(cls):
-        cls.x = XServer()
-        cls.start_services()
+        super().setUpClass()
         cls.prefix = WinePrefix(cls.x)
-        cls.folder = ProgramFolder(PROGRAM, FILMS, name="kinolo.exe")
+        cls.launcher = cls.prefix.launcher
         cls.folder_in_windows = windows_path(cls.folder.path) + "\\"
-
-    @classmethod
-    def start_services(cls):
-        pass
 
     @classmethod
     def tearDownClass(cls):
         cls.prefix.remove()
-        cls.x.stop()
-        cls.folder.remove()
+        super().tearDownClass()
 
-    def setUp(self):
-        self.x.paint_root()
-        self.x.move_pointer(WIDTH // 3, HEIGHT // 3)
-        self.runs = []
-
-    def tearDown(self):
-        for run in self.runs:
-            run.kill()
-
-    def start(self, *arguments):
-        run = WindowsRun(self.prefix, self.folder, *arguments)
-        self.runs.append(run)
-        return run
-
+    # Wine's own start and end take longer than the program's.
     def assert_ends_with_zero(self, run, timeout=5):
-        status = run.wait_exit(timeout)
-        self.assertIsNotNone(status, f"still running {timeout} s later\n{run.output()}")
-        self.assertEqual(status, 0, run.output())
+        super().assert_ends_with_zero(run, timeout)
 
-    def assert_film_fills_screen(self, run, timeout_ms=20000):
-        for (x, y), colour in CORNERS:
-            self.assertIsNotNone(self.x.wait_pixel(x, y, colour, timeout_ms=timeout_ms),
-                                 f"corner {x},{y} never showed {colour}: {self.x.pixel(x, y)}\n{run.output()}")
+    def assert_film_fills_screen(self, timeout_ms=20000):
+        super().assert_film_fills_screen(timeout_ms)
 
     def assert_still_showing(self, run):
         self.assertTrue(run.running(), run.output())
         for (x, y), colour in CORNERS:
             self.assertTrue(near(self.x.pixel(x, y), colour), f"corner {x},{y}: {self.x.pixel(x, y)}")
 
-    def read_box(self, run):
-        """The one box the program shows: its caption and text; dismissed with Enter."""
+    def read_system_box(self, run):
+        """The one box the program shows: its caption and text; dismissed with a click on OK."""
         boxes = self.prefix.wait_window(BOX_CLASS)
         self.assertEqual(len(boxes), 1, f"expected one box, saw {[b.title for b in boxes]}\n{run.output()}")
         # No viewer window stands behind a warning.
@@ -92,7 +67,7 @@ class WineDesktop(unittest.TestCase):
 class WindowsEndToEnd(WineDesktop):
     def test_the_film_covers_the_screen_with_the_pointer_hidden_until_esc(self):
         run = self.start("quadrants.avi")
-        self.assert_film_fills_screen(run)
+        self.assert_film_fills_screen()
         self.assertTrue(self.x.pointer_blank(), "the pointer shows over the film")
         # No other key and no click does anything.
         self.x.key("a", "space", "Return", "BackSpace", "F1", "q")
@@ -111,13 +86,13 @@ class WindowsEndToEnd(WineDesktop):
             with self.subTest(film=film):
                 self.x.paint_root()
                 run = self.start(film)
-                self.assert_film_fills_screen(run)
+                self.assert_film_fills_screen()
                 self.x.key("Escape")
                 self.assert_ends_with_zero(run)
 
     def test_the_last_picture_stays_after_the_end_until_esc(self):
         run = self.start("short.avi")
-        self.assert_film_fills_screen(run)
+        self.assert_film_fills_screen()
         time.sleep(3.0)
         self.assert_still_showing(run)
         self.x.key("Escape")
@@ -146,18 +121,19 @@ class WindowsEndToEnd(WineDesktop):
             ("empty.avi", "'" + folder + "empty.avi" + cannot_open),
             ("text.wmv", "'" + folder + "text.wmv" + cannot_open),
             ("truncated.mp4", "'" + folder + "truncated.mp4" + cannot_open),
+            ("lang" * 75 + ".avi", "'" + folder + "lang" * 75 + ".avi" + not_found),
         ]
         for argument, text in cases:
             with self.subTest(argument=argument):
                 run = self.start(argument)
-                caption, shown = self.read_box(run)
+                caption, shown = self.read_system_box(run)
                 self.assertEqual(shown, text)
                 self.assertEqual(caption, DEFAULT_CAPTION)
                 self.assert_ends_with_zero(run)
 
     def test_a_failed_open_leaves_its_cause_on_standard_error(self):
         run = self.start("garbage.avi")
-        self.read_box(run)
+        self.read_system_box(run)
         self.assert_ends_with_zero(run)
         self.assertIn("garbage.avi' could not be opened: ", run.output())
 
@@ -166,11 +142,14 @@ class WindowsEndToEnd(WineDesktop):
                  "http;film.avi", "50%25.avi"]
         for name in names:
             shutil.copy2(Path(FILMS) / "quadrants.avi", self.folder.path / name)
-        for name in names:
+        (self.folder.path / "les").mkdir(exist_ok=True)
+        shutil.copy2(Path(FILMS) / "quadrants.avi", self.folder.path / "les" / "film 1.avi")
+        # A name with a folder part is relative to the program's folder too, either separator.
+        for name in names + ["les\\film 1.avi", "les/film 1.avi", ".\\les\\..\\les\\film 1.avi"]:
             with self.subTest(name=name):
                 self.x.paint_root()
                 run = self.start(name)
-                self.assert_film_fills_screen(run)
+                self.assert_film_fills_screen()
                 self.x.key("Escape")
                 self.assert_ends_with_zero(run)
 
@@ -179,7 +158,7 @@ class WindowsEndToEnd(WineDesktop):
         for name in ["http://127.0.0.1/film.avi", "http:film.avi", "NUL", "COM1.avi", "\\\\.\\pipe\\film.avi"]:
             with self.subTest(name=name):
                 run = self.start(name)
-                caption, shown = self.read_box(run)
+                caption, shown = self.read_system_box(run)
                 self.assertEqual(shown, "'" + self.folder_in_windows + name + not_found)
                 self.assert_ends_with_zero(run)
 
@@ -195,7 +174,7 @@ class WindowsEndToEnd(WineDesktop):
         read_only = [child for child in dialog.children if child.id == 0x410]
         self.assertFalse(any(child.shown for child in read_only), "the read-only box shows")
         self.click(dialog.child(2, "Button"))
-        caption, shown = self.read_box(run)
+        caption, shown = self.read_system_box(run)
         self.assertEqual(shown, "Geen filmpje gekozen" + CLOSING.replace("\n", "\r\n"))
         self.assert_ends_with_zero(run)
 
@@ -210,13 +189,13 @@ class WindowsEndToEnd(WineDesktop):
 
     def test_a_film_typed_in_the_dialog_plays(self):
         run = self.start_typing_in_the_dialog("quadrants.avi")
-        self.assert_film_fills_screen(run)
+        self.assert_film_fills_screen()
         self.x.key("Escape")
         self.assert_ends_with_zero(run)
 
     def test_a_typed_name_that_names_no_file_comes_back_unchanged_and_cannot_be_opened(self):
         run = self.start_typing_in_the_dialog("bestaat-niet.avi")
-        caption, shown = self.read_box(run)
+        caption, shown = self.read_system_box(run)
         self.assertEqual(shown, "'" + self.folder_in_windows + "bestaat-niet.avi' kan niet worden geopend" +
                          CLOSING.replace("\n", "\r\n"))
         self.assert_ends_with_zero(run)
@@ -225,7 +204,7 @@ class WindowsEndToEnd(WineDesktop):
         for how in ["Alt+F4", "the taskbar's close"]:
             with self.subTest(how=how):
                 run = self.start("quadrants.avi")
-                self.assert_film_fills_screen(run)
+                self.assert_film_fills_screen()
                 if how == "Alt+F4":
                     self.x.key("alt+F4")
                 else:
@@ -234,52 +213,12 @@ class WindowsEndToEnd(WineDesktop):
                 self.assertFalse(self.x.pointer_blank(), "the pointer stays hidden after the close")
 
 
-class WindowsSound(WineDesktop):
-    """Wine's sound goes to the session's PulseAudio server, here one with a null sink."""
+class WindowsSound(WineDesktop, sound_test.WithASoundServer):
+    """The sound tests of the Linux build, with Wine's sound going to the session's PulseAudio
+    server. Wine's DirectShow device opens no sound-only MP3, so the sound-only film is a WAV
+    (the system's wave audio device)."""
 
-    @classmethod
-    def start_services(cls):
-        cls.sound = SoundServer(cls.x.env)
-
-    @classmethod
-    def tearDownClass(cls):
-        super().tearDownClass()
-        cls.sound.stop()
-
-    def hear(self, recorder, frequency, what):
-        # What the sink's monitor hands over can lag the sound by more than a second here.
-        time.sleep(2.0)
-        playing_from = time.monotonic()
-        time.sleep(1.5)
-        samples = recorder.samples_between(playing_from, time.monotonic())
-        self.assertGreater(level_db(samples), -30, f"{what}: no sound")
-        self.assertAlmostEqual(dominant_frequency(samples), frequency, delta=frequency * 0.03, msg=what)
-
-    def test_the_films_tone_plays_with_the_picture_and_stops_with_esc(self):
-        recorder = self.sound.record()
-        try:
-            run = self.start("quadrants.avi")
-            self.assert_film_fills_screen(run)
-            self.hear(recorder, 440, "while the film plays")
-            self.x.key("Escape")
-            self.assert_ends_with_zero(run)
-            time.sleep(0.3)
-            stopped_from = time.monotonic()
-            time.sleep(0.7)
-            after = recorder.samples_between(stopped_from, time.monotonic())
-        finally:
-            recorder.stop()
-        self.assertLess(level_db(after), -60, "sound goes on after Esc")
-
-    def test_a_film_with_only_sound_is_heard(self):
-        recorder = self.sound.record()
-        try:
-            run = self.start("sound-only.wav")
-            self.hear(recorder, 330, "sound-only film")
-            self.x.key("Escape")
-            self.assert_ends_with_zero(run)
-        finally:
-            recorder.stop()
+    sound_only_film = "sound-only.wav"
 
 
 if __name__ == "__main__":

@@ -49,8 +49,13 @@ class WinePrefix:
                        capture_output=True, check=True, timeout=180)
         self.windows()
 
+    @property
+    def launcher(self):
+        """What starts a Windows program in this prefix."""
+        return ("bash", WINE_RUN, self.path)
+
     def command(self, program, *arguments):
-        return ["bash", WINE_RUN, self.path, str(program), *arguments]
+        return [*self.launcher, str(program), *arguments]
 
     def windows(self):
         """The visible top-level windows; none when the desktop did not answer this time."""
@@ -89,31 +94,3 @@ class WinePrefix:
         wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
         subprocess.run([wineserver, "-k"], env=dict(self.env, WINEPREFIX=self.path), capture_output=True, timeout=30)
         shutil.rmtree(self.path, ignore_errors=True)
-
-
-class WindowsRun:
-    def __init__(self, prefix, folder, *arguments):
-        self.log = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(prefix.command(folder.program, *arguments), env=prefix.env,
-                                        cwd=tempfile.gettempdir(), stdin=subprocess.DEVNULL, stdout=self.log,
-                                        stderr=self.log)
-
-    def running(self):
-        return self.process.poll() is None
-
-    def wait_exit(self, timeout):
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            return None
-
-    def output(self):
-        self.log.seek(0)
-        lines = self.log.read().decode(errors="replace").splitlines()
-        return "\n".join(line for line in lines if not line.startswith("ALSA lib"))
-
-    def kill(self):
-        if self.running():
-            self.process.kill()
-            self.process.wait()
-        self.log.close()

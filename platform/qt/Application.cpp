@@ -2,25 +2,72 @@
 
 #include <array>
 #include <clocale>
+#include <csignal>
+
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QSocketNotifier>
 
 #include "platform/Form.h"
 #include "platform/Runtime.h"
 #include "platform/Screen.h"
 #include "platform/qt/ScreenSaver.h"
 
+namespace {
+
+// SIGTERM (a desktop ending its session) and SIGINT (Ctrl+C in a terminal) ask the program to end
+// the way the window system's close command does. They are blocked before Qt starts any thread,
+// so none of them dies of one, and read on the event loop through a signal descriptor.
+sigset_t EndRequestSignals()
+{
+    sigset_t requests;
+    sigemptyset(&requests);
+    sigaddset(&requests, SIGTERM);
+    sigaddset(&requests, SIGINT);
+    return requests;
+}
+
+class EndRequests {
+public:
+    explicit EndRequests(std::function<void()> onRequest)
+        : descriptor(signalfd(-1, &requests, SFD_NONBLOCK | SFD_CLOEXEC)), notifier(descriptor, QSocketNotifier::Read)
+    {
+        QObject::connect(&notifier, &QSocketNotifier::activated, [this, onRequest] {
+            signalfd_siginfo received;
+            while (::read(descriptor, &received, sizeof received) == static_cast<ssize_t>(sizeof received)) {
+            }
+            onRequest();
+        });
+    }
+    ~EndRequests() { ::close(descriptor); }
+    EndRequests(const EndRequests&) = delete;
+    EndRequests& operator=(const EndRequests&) = delete;
+
+private:
+    const sigset_t requests = EndRequestSignals();
+    int descriptor;
+    QSocketNotifier notifier;
+};
+
+} // namespace
+
 struct TApplication::Toolkit {
     // Qt is given the program's name alone, so that no film name is ever read as a Qt option
     // (a film called "-platform" or "-display" stays a film).
-    explicit Toolkit(const AnsiString& programName) : name(programName), argv{name.data(), nullptr}, app(argc, argv.data()) {}
+    Toolkit(const AnsiString& programName, std::function<void()> onEndRequest)
+        : name(programName), argv{name.data(), nullptr}, app(argc, argv.data()), endRequests(std::move(onEndRequest))
+    {
+    }
 
     AnsiString name;
     int argc = 1;
     std::array<char*, 2> argv;
     QApplication app;
+    EndRequests endRequests;
 };
 
 TApplication::TApplication(int argc, char* argv[], std::unique_ptr<TDesktop> desktopOverride)
@@ -53,7 +100,13 @@ void TApplication::Initialize()
     if (!SessionBusExists())
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 #endif
-    toolkit = std::make_unique<Toolkit>(commandLine.front());
+    const sigset_t endRequestSignals = EndRequestSignals();
+    pthread_sigmask(SIG_BLOCK, &endRequestSignals, nullptr);
+    toolkit = std::make_unique<Toolkit>(commandLine.front(), [this] {
+        // Closed like the window system's close command: the pointer comes back, the film stops.
+        if (mainForm != nullptr && !terminated)
+            Dispatch([this] { mainForm->Close(); });
+    });
     // Qt takes the whole locale from the environment; the media core reads numbers the C way and
     // refuses to start under a decimal comma (every film would fail to open on a Dutch desktop).
     // Qt's own texts go through QLocale and stay as they are.

@@ -81,6 +81,10 @@ TForm::~TForm() = default;
 
 void TForm::RevealWindow()
 {
+    // Over the whole primary screen from its first moment, also where no window manager gives it
+    // the full-screen state (a kiosk's bare X session).
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        window->setGeometry(PrimaryScreenGeometry());
     UpdateWindowState();
     window->show();
     window->raise();
@@ -104,7 +108,9 @@ void TForm::FitToChildren()
     if (!extent.isNull()) {
         for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             child->move(child->pos() - extent.topLeft());
-        window->resize(extent.size());
+        // A full-screen window on the screen keeps the screen's size: the window system holds it.
+        if (!(window->isVisible() && window->isFullScreen()))
+            window->resize(extent.size());
     }
     fitting = false;
     UpdateWindowState();
@@ -112,12 +118,11 @@ void TForm::FitToChildren()
 
 void TForm::UpdateWindowState()
 {
-    // A window exactly covering the screen takes the full-screen state, so that a window manager
-    // puts it above its panels instead of under them.
-    const QRect screen = PrimaryScreenGeometry();
-    const bool coversScreen = !screen.isEmpty() && window->geometry() == screen &&
-                              window->windowFlags().testFlag(Qt::FramelessWindowHint);
+    // A borderless window is a full-screen one, asked for before it is first shown whatever its
+    // size: a window manager that has already placed, tiled or framed a window never gives it the
+    // screen afterwards, and one over the whole screen stays above the desktop's panels. A window
+    // whose film has no picture so shows a black screen, not a small black rectangle.
     const Qt::WindowStates state = window->windowState();
-    if (coversScreen && !state.testFlag(Qt::WindowFullScreen))
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint) && !state.testFlag(Qt::WindowFullScreen))
         window->setWindowState(state | Qt::WindowFullScreen);
 }

@@ -1,6 +1,8 @@
 """The built program in a real X server with real films, driven with real key presses."""
 import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -81,14 +83,26 @@ class OnABareXServer(EndToEnd):
         self.x.key("Escape")
         self.assert_ends_with_zero(run)
 
-    def test_a_film_with_only_sound_keeps_the_window_black(self):
+    def test_a_film_with_only_sound_keeps_the_whole_screen_black(self):
         run = self.start("sound-only.mp3")
-        self.assertIsNotNone(self.x.wait_pixel(100, 100, BLACK, tolerance=0), self.x.pixel(100, 100))
-        time.sleep(1.0)
-        self.assertTrue(run.running(), run.output())
-        self.assertEqual(self.x.pixel(100, 100), BLACK)
+        self.assert_screen_black(run)
         self.x.key("Escape")
         self.assert_ends_with_zero(run)
+
+    def test_a_desktop_ending_its_session_ends_the_program_cleanly(self):
+        # Logging out sends SIGTERM; Ctrl+C in a terminal SIGINT.
+        for request in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(request=request.name, showing="the film"):
+                run = self.start("quadrants.avi")
+                self.assert_film_fills_screen()
+                self.assertTrue(self.x.pointer_blank())
+                run.process.send_signal(request)
+                self.assert_ends_with_zero(run, timeout=2)
+            with self.subTest(request=request.name, showing="the dialog"):
+                run = self.start()
+                self.assertTrue(self.x.wait_windows(run.process.pid), run.output())
+                run.process.send_signal(request)
+                self.assert_ends_with_zero(run, timeout=2)
 
     def test_each_warning_shows_its_one_box_then_the_program_ends_with_zero(self):
         folder = str(self.folder.path)
@@ -146,6 +160,32 @@ class UnderOpenboxWithAPanel(EndToEnd):
         self.x.run("wmctrl", "-i", "-c", windows[0])
         self.assert_ends_with_zero(run)
         self.assertFalse(self.x.pointer_blank())
+
+
+    def test_every_start_is_full_screen_even_under_load(self):
+        # Two busy processes alongside, as on a school PC doing its updates: a window manager
+        # that gets to place the window before it asks for the screen never gives it the screen.
+        load = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
+        try:
+            for start in range(20):
+                with self.subTest(start=start):
+                    run = self.start("quadrants.avi")
+                    self.assert_film_fills_screen()
+                    windows = self.x.visible_windows(run.process.pid)
+                    state = self.x.run("xprop", "-id", windows[0], "_NET_WM_STATE").stdout if windows else ""
+                    self.assertIn("_NET_WM_STATE_FULLSCREEN", state)
+                    self.x.key("Escape")
+                    self.assert_ends_with_zero(run, timeout=5)
+        finally:
+            for process in load:
+                process.kill()
+                process.wait()
+
+    def test_a_film_with_only_sound_keeps_the_whole_screen_black_above_the_panel(self):
+        run = self.start("sound-only.mp3")
+        self.assert_screen_black(run)
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
 
 
 class UnderXfwm(UnderOpenboxWithAPanel):

@@ -97,6 +97,16 @@ class EndToEnd(unittest.TestCase):
             self.assertIsNotNone(self.x.wait_pixel(x, y, colour, timeout_ms=timeout_ms),
                                  f"corner {x},{y} never showed {colour}: {self.x.pixel(x, y)}")
 
+    def assert_screen_black(self, run):
+        """The whole screen black, to the corners, and still so a moment later."""
+        points = [(8, 8), (WIDTH - 9, 8), (8, HEIGHT - 9), (WIDTH - 9, HEIGHT - 9), (WIDTH // 2, HEIGHT // 2)]
+        for x, y in points:
+            self.assertIsNotNone(self.x.wait_pixel(x, y, BLACK, tolerance=10), f"{x},{y}: {self.x.pixel(x, y)}")
+        time.sleep(1.0)
+        self.assertTrue(run.running(), run.output())
+        for x, y in points:
+            self.assertTrue(near(self.x.pixel(x, y), BLACK, 10), f"{x},{y}: {self.x.pixel(x, y)}")
+
     def read_box(self, run, timeout=10):
         """The text of the one box the program shows, copied with Ctrl+C, then dismissed."""
         windows = self.x.wait_windows(run.process.pid, timeout=timeout)

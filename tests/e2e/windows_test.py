@@ -10,9 +10,8 @@ import unittest
 from pathlib import Path
 
 import sound_test
-from harness import BLACK, CLOSING, CORNERS, FILMS, EndToEnd, near
+from harness import CLOSING, CORNERS, FILMS, EndToEnd, near
 from winesession import BOX_CLASS, FORM_CLASS, WinePrefix, windows_path
-from xsession import HEIGHT, WIDTH
 
 # The system's caption for a box that names none.
 DEFAULT_CAPTION = "Error"
@@ -101,10 +100,7 @@ class WindowsEndToEnd(WineDesktop):
     def test_a_sound_only_film_keeps_the_screen_black(self):
         run = self.start("sound-only.wav")
         self.assertTrue(self.prefix.wait_window(FORM_CLASS), run.output())
-        time.sleep(1.5)
-        for x, y in [(8, 8), (WIDTH - 9, 8), (8, HEIGHT - 9), (WIDTH - 9, HEIGHT - 9), (WIDTH // 2, HEIGHT // 2)]:
-            self.assertTrue(near(self.x.pixel(x, y), BLACK, 10), f"{x},{y}: {self.x.pixel(x, y)}")
-        self.assertTrue(run.running(), run.output())
+        self.assert_screen_black(run)
         self.x.key("Escape")
         self.assert_ends_with_zero(run)
 

@@ -1,10 +1,13 @@
 #include "platform/MediaPlayer.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include <QEvent>
 #include <QPointer>
@@ -14,8 +17,9 @@
 #include <mpv/client.h>
 
 #include "platform/Form.h"
-#include "platform/qt/Native.h"
 #include "platform/Panel.h"
+#include "platform/qt/Bounded.h"
+#include "platform/qt/Native.h"
 #include "platform/qt/ScreenSaver.h"
 
 namespace {
@@ -166,14 +170,20 @@ struct TMediaPlayer::Device : QObject {
         mpv_set_wakeup_callback(mpv, &Device::Wakeup, this);
     }
 
-    // Stops the core and waits for its threads; afterwards it calls back no more.
+    // Stops the core and waits for its threads; afterwards it calls back no more. Not forever: a
+    // video output stuck in its window system would keep the program and its black window up
+    // with nothing left to close them. By then the close query has brought the pointer back.
     void ShutDown()
     {
         if (mpv == nullptr)
             return;
         mpv_set_wakeup_callback(mpv, nullptr, nullptr);
-        mpv_terminate_destroy(mpv);
-        mpv = nullptr;
+        mpv_handle* core = std::exchange(mpv, nullptr);
+        if (!FinishWithin([core] { mpv_terminate_destroy(core); }, ShutDownBound)) {
+            std::fprintf(stderr, "kinolo: the media core did not stop within %lld ms; ending without it\n",
+                         static_cast<long long>(ShutDownBound.count()));
+            std::_Exit(0);
+        }
     }
 
     // Playing starts once the display's window is on the screen: a film started while its window
@@ -231,6 +241,7 @@ struct TMediaPlayer::Device : QObject {
 private:
     bool startPending = false;
     static constexpr std::chrono::milliseconds StartWithoutExposure{1000};
+    static constexpr std::chrono::milliseconds ShutDownBound{2000};
 
     void StartPending()
     {

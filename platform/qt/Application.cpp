@@ -91,8 +91,11 @@ void TApplication::Initialize()
     if (toolkit)
         return;
 #ifdef __linux__
-    // The media core draws into our window by its X11 id; on a Wayland desktop that takes XWayland.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+    // The media core draws into our window by its X11 id; on a Wayland desktop that takes XWayland,
+    // also where the session asks Qt for Wayland (the film would never show there, and mpv's X11
+    // output taking a Wayland surface for a window ends the program with an X error).
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((platform.isEmpty() || platform.startsWith("wayland")) && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     // Without a session bus the D-Bus library would "autolaunch" one for Qt: it forks this
     // threaded process and execs a launcher, which can hang the start (seen under the sanitizers).

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -255,6 +256,11 @@ private:
 
     void EmbedInto(TPanel& display)
     {
+        // Only X11 has window ids to draw into; elsewhere the film cannot be shown, which is a
+        // failed open, not a black screen.
+        const QString platform = QGuiApplication::platformName();
+        if (platform != "xcb")
+            throw EMCIDeviceError("the picture cannot be shown on the '" + platform.toStdString() + "' window system");
         surface = new VideoSurface(NativeWidget(display));
         surface->beforeDestroy = [this] { ShutDown(); };
         auto windowId = static_cast<std::int64_t>(surface->winId());

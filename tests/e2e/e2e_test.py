@@ -104,6 +104,13 @@ class OnABareXServer(EndToEnd):
                 run.process.send_signal(request)
                 self.assert_ends_with_zero(run, timeout=2)
 
+    def test_a_session_that_asks_qt_for_wayland_still_shows_the_film(self):
+        # Many Wayland sessions set this; the film is drawn through X11 (XWayland) all the same.
+        run = self.start("quadrants.avi", extra_env={"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-9"})
+        self.assert_film_fills_screen()
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
+
     def test_each_warning_shows_its_one_box_then_the_program_ends_with_zero(self):
         folder = str(self.folder.path)
         cases = [

@@ -130,13 +130,15 @@ TEST(ViewerShow, AFilmIsStretchedOverTheWholeScreen)
     EXPECT_EQ(fMain->Height(), Screen->Height());
 }
 
-TEST(ViewerShow, WithOnlySoundThePanelKeepsItsSize)
+TEST(ViewerShow, WithOnlySoundThePanelKeepsItsSizeOnAWindowOverTheWholeScreen)
 {
     Viewer viewer({"films/sound-only.mp3"});
     viewer.Show();
     EXPECT_EQ(fMain->Panel->Width(), 472);
     EXPECT_EQ(fMain->Panel->Height(), 311);
-    EXPECT_EQ(fMain->Width(), 472);
+    // Black all over, not a small black rectangle with the desktop around it.
+    EXPECT_EQ(fMain->Width(), Screen->Width());
+    EXPECT_EQ(fMain->Height(), Screen->Height());
 }
 
 TEST(ViewerKeys, EscStopsThePlayingFilmAndClosesOnce)

@@ -58,8 +58,14 @@ def cpu_seconds(pids):
 
 
 def wineservers():
-    return [p.name for p in Path("/proc").iterdir() if p.name.isdigit() and
-            b"wineserver" in (p / "cmdline").read_bytes() if (p / "cmdline").exists()]
+    found = []
+    for process in Path("/proc").iterdir():
+        try:
+            if process.name.isdigit() and b"wineserver" in (process / "cmdline").read_bytes():
+                found.append(process.name)
+        except OSError:  # gone while looking
+            pass
+    return found
 
 
 def one_run(x, prefix, folder, film):

@@ -81,12 +81,12 @@ private:
     // Each platform side reaches the window behind the form through this.
     friend struct NativeAccess;
     void KeyPressed(char key, bool& consumed);
-    // Each platform side: putting the window on the screen with the keyboard, taking a form that
-    // is not the main one off it, following the children's extent, and the window state.
+    // Each platform side: putting the window on the screen with the keyboard (a borderless one
+    // over the whole primary screen), taking a form that is not the main one off it, and following
+    // the children's extent.
     void RevealWindow();
     void HideWindow();
     void FitToChildren();
-    void UpdateWindowState();
 
     TApplication* application;
     std::unique_ptr<Window> window;

@@ -81,11 +81,15 @@ TForm::~TForm() = default;
 
 void TForm::RevealWindow()
 {
-    // Over the whole primary screen from its first moment, also where no window manager gives it
-    // the full-screen state (a kiosk's bare X session).
-    if (window->windowFlags().testFlag(Qt::FramelessWindowHint))
+    // A borderless window is a full-screen one, asked for before it is first shown whatever its
+    // size: a window manager that has already placed, tiled or framed a window never gives it the
+    // screen afterwards, and one over the whole screen stays above the desktop's panels. It is
+    // also put over the primary screen itself, for a bare X session with no window manager to do
+    // it. A window whose film has no picture so shows a black screen, not a small black rectangle.
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
         window->setGeometry(PrimaryScreenGeometry());
-    UpdateWindowState();
+        window->setWindowState(window->windowState() | Qt::WindowFullScreen);
+    }
     window->show();
     window->raise();
     window->activateWindow();
@@ -113,16 +117,4 @@ void TForm::FitToChildren()
             window->resize(extent.size());
     }
     fitting = false;
-    UpdateWindowState();
-}
-
-void TForm::UpdateWindowState()
-{
-    // A borderless window is a full-screen one, asked for before it is first shown whatever its
-    // size: a window manager that has already placed, tiled or framed a window never gives it the
-    // screen afterwards, and one over the whole screen stays above the desktop's panels. A window
-    // whose film has no picture so shows a black screen, not a small black rectangle.
-    const Qt::WindowStates state = window->windowState();
-    if (window->windowFlags().testFlag(Qt::FramelessWindowHint) && !state.testFlag(Qt::WindowFullScreen))
-        window->setWindowState(state | Qt::WindowFullScreen);
 }

@@ -138,7 +138,8 @@ void TForm::RevealWindow()
     if ((style & WS_POPUP) != 0 && (style & WS_CAPTION) != WS_CAPTION)
         SetWindowPos(window->handle, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                      SWP_NOZORDER | SWP_NOACTIVATE);
-    UpdateWindowState();
+    // Nothing more to ask for: the shell itself takes a borderless window that covers the whole
+    // monitor for a full-screen one, and keeps the taskbar below it while it is in front.
     ShowWindow(window->handle, SW_SHOW);
     SetForegroundWindow(window->handle);
     SetFocus(window->handle);
@@ -194,9 +195,4 @@ void TForm::FitToChildren()
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     fitting = false;
-    UpdateWindowState();
 }
-
-// Nothing to ask for: the shell itself takes a borderless window that covers the whole monitor
-// for a full-screen one, and keeps the taskbar below it while it is in front.
-void TForm::UpdateWindowState() {}

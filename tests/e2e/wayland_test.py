@@ -4,6 +4,7 @@ tiled below the bar instead of full screen (the window manager's XWayland side d
 take the full-screen state the window asks for before it is mapped). The program runs through XWayland; the screen is read with grim, the window
 state with swaymsg, keys come from wtype. sway refuses to run as root, so as root the compositor
 and the program run as "nobody"."""
+import json
 import os
 import shutil
 import subprocess
@@ -99,25 +100,15 @@ class UnderSwayThroughXWayland(unittest.TestCase):
             time.sleep(0.1)
         return False
 
-    def kinolo_rect(self):
-        tree = __import__("json").loads(self.swaymsg("-t", "get_tree") or "{}")
-        stack = [tree]
+    def kinolo_window(self):
+        """The program's window in sway's tree, or an empty one."""
+        stack = [json.loads(self.swaymsg("-t", "get_tree") or "{}")]
         while stack:
             node = stack.pop()
             if (node.get("window_properties") or {}).get("class") == "kinolo":
-                return node.get("rect"), node.get("geometry"), node.get("type")
+                return node
             stack += node.get("nodes", []) + node.get("floating_nodes", [])
-        return None
-
-    def kinolo_fullscreen_mode(self):
-        tree = __import__("json").loads(self.swaymsg("-t", "get_tree") or "{}")
-        stack = [tree]
-        while stack:
-            node = stack.pop()
-            if (node.get("window_properties") or {}).get("class") == "kinolo":
-                return node.get("fullscreen_mode")
-            stack += node.get("nodes", []) + node.get("floating_nodes", [])
-        return None
+        return {}
 
     def start(self, *arguments, extra_env=None):
         log = tempfile.TemporaryFile()
@@ -144,9 +135,10 @@ class UnderSwayThroughXWayland(unittest.TestCase):
                 with self.subTest(start=start):
                     process, log = self.start("quadrants.avi")
                     filled = self.wait_film_fills_output()
+                    window = self.kinolo_window()
                     self.assertTrue(filled, f"{[self.pixel(x, y) for (x, y), _ in CORNERS]} "
-                                            f"mode {self.kinolo_fullscreen_mode()} {self.kinolo_rect()}")
-                    self.assertEqual(self.kinolo_fullscreen_mode(), 1)
+                                            f"mode {window.get('fullscreen_mode')} {window.get('rect')}")
+                    self.assertEqual(window.get("fullscreen_mode"), 1)
                     self.end_with_escape(process, log)
         finally:
             for process in load:

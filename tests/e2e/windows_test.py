@@ -41,6 +41,13 @@ class WineDesktop(EndToEnd):
     def assert_film_fills_screen(self, timeout_ms=20000):
         super().assert_film_fills_screen(timeout_ms)
 
+    def assert_plays_until_esc(self, *arguments):
+        self.x.paint_root()
+        run = self.start(*arguments)
+        self.assert_film_fills_screen()
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
+
     def assert_still_showing(self, run):
         self.assertTrue(run.running(), run.output())
         for (x, y), colour in CORNERS:
@@ -83,11 +90,7 @@ class WindowsEndToEnd(WineDesktop):
         shutil.copy2(Path(FILMS) / "quadrants.mp4", self.folder.path / "mp4-inside.avi")
         for film in ["quadrants.mpg", "quadrants.wmv", "quadrants.mp4", "quadrants.avi", "mp4-inside.avi"]:
             with self.subTest(film=film):
-                self.x.paint_root()
-                run = self.start(film)
-                self.assert_film_fills_screen()
-                self.x.key("Escape")
-                self.assert_ends_with_zero(run)
+                self.assert_plays_until_esc(film)
 
     def test_the_last_picture_stays_after_the_end_until_esc(self):
         run = self.start("short.avi")
@@ -143,11 +146,7 @@ class WindowsEndToEnd(WineDesktop):
         # A name with a folder part is relative to the program's folder too, either separator.
         for name in names + ["les\\film 1.avi", "les/film 1.avi", ".\\les\\..\\les\\film 1.avi"]:
             with self.subTest(name=name):
-                self.x.paint_root()
-                run = self.start(name)
-                self.assert_film_fills_screen()
-                self.x.key("Escape")
-                self.assert_ends_with_zero(run)
+                self.assert_plays_until_esc(name)
 
     def test_names_that_look_like_urls_or_devices_are_never_more_than_missing_files(self):
         not_found = "' is niet gevonden" + CLOSING.replace("\n", "\r\n")

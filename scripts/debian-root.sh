@@ -5,6 +5,7 @@
 # Changes the machine (mounts, a folder of several GB): run it as root on a machine for testing.
 #   scripts/debian-root.sh prepare RELEASE DIR        make the root (skipped when DIR has one)
 #   scripts/debian-root.sh run DIR COMMAND...         clone the checkout to DIR/root/kinolo, run
+#   scripts/debian-root.sh rerun DIR COMMAND...       run in the clone already there
 set -euo pipefail
 checkout=$(cd "$(dirname "$0")/.." && pwd)
 fail() { echo "debian-root: $*" >&2; exit 1; }
@@ -48,7 +49,7 @@ unmount_all() {
 }
 
 run() {
-  local root=$1; shift
+  local clone=$1 root=$2; shift 2
   [ -x "$root/usr/bin/apt-get" ] || fail "no Debian root in $root"
   trap unmount_all EXIT
   local point
@@ -61,8 +62,10 @@ run() {
     esac
     mounted+=("$root/$point")
   done
-  rm -rf "$root/root/kinolo"
-  git clone -q "$checkout" "$root/root/kinolo"
+  if [ "$clone" = yes ]; then
+    rm -rf "$root/root/kinolo"
+    git clone -q "$checkout" "$root/root/kinolo"
+  fi
   chroot "$root" /usr/bin/env -i CI="${CI:-true}" HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -c 'cd /root/kinolo && "$@"' bash "$@" < /dev/null
@@ -70,6 +73,7 @@ run() {
 
 case "${1:-}" in
   prepare) [ $# -eq 3 ] || fail "usage: prepare RELEASE DIR"; prepare "$2" "$3" ;;
-  run) [ $# -ge 3 ] || fail "usage: run DIR COMMAND..."; shift; run "$@" ;;
-  *) fail "usage: $0 prepare RELEASE DIR | run DIR COMMAND..." ;;
+  run) [ $# -ge 3 ] || fail "usage: run DIR COMMAND..."; shift; run yes "$@" ;;
+  rerun) [ $# -ge 3 ] || fail "usage: rerun DIR COMMAND..."; shift; run no "$@" ;;
+  *) fail "usage: $0 prepare RELEASE DIR | run DIR COMMAND... | rerun DIR COMMAND..." ;;
 esac

@@ -95,7 +95,7 @@ class BadInput(EndToEnd):
             quoted = str(self.folder.path) + "/" + dialog_name
         if outcome == PLAYS:
             # Time to the picture is not what is tested here (and sanitizer builds start slowly).
-            windows = self.x.wait_windows(run.process.pid, timeout=max(bound, 15))
+            windows = self.x.wait_windows(run.process.pid, timeout=max(bound, 15), closed=run.closed_windows)
             self.assertEqual(len(windows), 1, run.output())
             time.sleep(1.0)
             self.assertTrue(run.running(), f"ended while playing\n{run.output()}")

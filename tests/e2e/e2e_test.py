@@ -135,6 +135,7 @@ class OnABareXServer(EndToEnd):
         self.assertIn("Kies een filmpje...", self.x.window_name(windows[0]))
         self.x.focus(windows[0])
         self.x.key("Escape")
+        run.closed_windows += windows
         self.assertEqual(self.read_box(run), f"Geen filmpje gekozen{CLOSING}")
         self.assert_ends_with_zero(run)
 

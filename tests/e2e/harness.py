@@ -28,6 +28,8 @@ class Run:
         self.log = tempfile.TemporaryFile()
         env = x.env if user is None else {k: v for k, v in x.env.items() if k != "XDG_RUNTIME_DIR"}
         env = dict(env, **(extra_env or {}))
+        # Windows the test has closed: they may stay mapped a moment after the key that closed them.
+        self.closed_windows = []
         self.process = subprocess.Popen([*launcher, str(folder.program), *arguments], env=env,
                                         cwd=tempfile.gettempdir(), stdin=subprocess.DEVNULL, stdout=self.log,
                                         stderr=self.log, user=user)
@@ -109,7 +111,7 @@ class EndToEnd(unittest.TestCase):
 
     def read_box(self, run, timeout=10):
         """The text of the one box the program shows, copied with Ctrl+C, then dismissed."""
-        windows = self.x.wait_windows(run.process.pid, timeout=timeout)
+        windows = self.x.wait_windows(run.process.pid, timeout=timeout, closed=run.closed_windows)
         self.assertEqual(len(windows), 1, f"expected one box, saw {windows}\n{run.output()}")
         self.x.focus(windows[0])
         self.x.key("ctrl+c")
@@ -129,4 +131,5 @@ class EndToEnd(unittest.TestCase):
         time.sleep(0.3)
         self.x.type(name)
         self.x.key("Return")
+        run.closed_windows += windows
         return run

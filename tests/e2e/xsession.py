@@ -120,10 +120,11 @@ class XServer:
         lines = self.run(XPROBE, "windows", str(pid), check=False).stdout.splitlines()
         return [line.split()[0] for line in lines]
 
-    def wait_windows(self, pid, timeout=10):
+    def wait_windows(self, pid, timeout=10, closed=()):
+        """The program's windows once there are some, leaving out those it was told to close."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            windows = self.visible_windows(pid)
+            windows = [w for w in self.visible_windows(pid) if w not in closed]
             if windows:
                 return windows
             time.sleep(0.05)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in a prefix of the test build's own (made on first use):
-# no Mono or Gecko prompts, and Direct3D drawn through GDI, since the video renderer draws
-# nothing through OpenGL in a virtual X server. Usage: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
+# no Mono or Gecko prompts. Direct3D is drawn through GDI on Wine before 10 (Debian 12's 8.0),
+# whose video renderer draws nothing through OpenGL in a virtual X server; Wine 10 (Debian 13)
+# draws there through OpenGL, and its GDI path faults in the renderer's first copy of a picture.
+# Usage: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
 set -euo pipefail
 prefix=$1; shift
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
@@ -10,7 +12,10 @@ wine=$(command -v wine64 || command -v wine)
 if [ ! -e "$prefix/.kinolo-ready" ]; then
   mkdir -p "$prefix"
   "$wine" wineboot -i >/dev/null 2>&1
-  "$wine" reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d gdi /f >/dev/null 2>&1
+  version=$("$wine" --version | sed -E 's/^wine-([0-9]+).*/\1/')
+  if [ "$version" -lt 10 ]; then
+    "$wine" reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d gdi /f >/dev/null 2>&1
+  fi
   "$wineserver" -w
   touch "$prefix/.kinolo-ready"
 fi

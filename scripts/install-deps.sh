@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what Kinolo needs from Debian 12's packages: to build and play; with --tests also to
-# run every test (an X server, input and screen tools, a window manager, fonts, a sound server);
-# with --bench also the general players the benchmark compares against; with --windows what the
-# Windows build needs.
+# Installs what Kinolo needs from Debian's packages: to build and play; with --tests also to run
+# every test (an X server, input and screen tools, a window manager, fonts, a sound server); with
+# --bench also the general players the benchmark compares against; with --windows what the
+# Windows build needs. Every name below is the same on Debian 12 and Debian 13.
 set -euo pipefail
 
 build=(build-essential cmake pkg-config qt6-base-dev libmpv-dev ffmpeg)

@@ -26,7 +26,8 @@ make short.avi -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:sampl
 # The same picture in the other kinds a classroom has: MPEG-2 program stream, WMV, H.264 MP4.
 make quadrants.mpg -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:sample_rate=44100 -t 4 \
   -c:v mpeg2video -q:v 2 -c:a mp2 -b:a 128k
-make quadrants.wmv -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:sample_rate=44100 -t 4 \
+# As long as the AVI: the Windows side's sound tests play it.
+make quadrants.wmv -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:sample_rate=44100 -t 6 \
   -c:v wmv2 -q:v 2 -c:a wmav2 -b:a 64k
 make quadrants.mp4 -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:sample_rate=44100 -t 4 \
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 64k

@@ -7,7 +7,9 @@ from sound import SoundServer, dominant_frequency, level_db
 
 
 class WithASoundServer(EndToEnd):
+    film = "quadrants.avi"
     sound_only_film = "sound-only.mp3"
+
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
@@ -25,7 +27,7 @@ class WithASoundServer(EndToEnd):
     def test_the_films_tone_plays_with_the_picture_and_stops_with_esc(self):
         recorder = self.sound.record()
         try:
-            run = self.start("quadrants.avi")
+            run = self.start(self.film)
             self.assert_film_fills_screen()
             # The sound starts with the picture; what the sink's monitor hands over can lag it by
             # more than a second here, so the window opens well after the start.
@@ -60,7 +62,7 @@ class WithASoundServer(EndToEnd):
             recorder.stop()
 
     def test_the_picture_plays_on_when_the_sound_server_goes_away(self):
-        run = self.start("quadrants.avi")
+        run = self.start(self.film)
         self.assert_film_fills_screen()
         self.sound.stop()
         try:

@@ -34,6 +34,13 @@ class WineDesktop(EndToEnd):
         cls.prefix.remove()
         super().tearDownClass()
 
+    # With no window manager the keyboard stays with the last window that had it, also once that
+    # window is gone; Wine 10 then leaves it nowhere and keys are lost (on Windows the shell hands
+    # it to the new foreground window). Each run starts with it where a fresh X server has it.
+    def start(self, *arguments, **options):
+        self.x.focus_root()
+        return super().start(*arguments, **options)
+
     # Wine's own start and end take longer than the program's.
     def assert_ends_with_zero(self, run, timeout=5):
         super().assert_ends_with_zero(run, timeout)
@@ -210,9 +217,12 @@ class WindowsEndToEnd(WineDesktop):
 
 class WindowsSound(WineDesktop, sound_test.WithASoundServer):
     """The sound tests of the Linux build, with Wine's sound going to the session's PulseAudio
-    server. Wine's DirectShow device opens no sound-only MP3, so the sound-only film is a WAV
-    (the system's wave audio device)."""
+    server. The film is the WMV of the Windows sample film: Wine 10 (Debian 13) shows no
+    picture of an MPEG-4 AVI with MP3 sound once a sound server takes the sound (Wine 8 does; with
+    no sound server both do). Wine's DirectShow device opens no sound-only MP3, so the sound-only
+    film is a WAV (the system's wave audio device)."""
 
+    film = "quadrants.wmv"
     sound_only_film = "sound-only.wav"
 
 

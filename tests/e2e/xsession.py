@@ -136,6 +136,11 @@ class XServer:
     def focus(self, window):
         self.run("xdotool", "windowfocus", "--sync", window, check=False)
 
+    def focus_root(self):
+        """The keyboard to whichever window is under the pointer, as on a fresh X server."""
+        root = self.run("xwininfo", "-root", "-int").stdout.split("Window id:")[1].split()[0]
+        self.focus(root)
+
 
 class ProgramFolder:
     """A temporary program folder: the built program with the test films beside it."""

@@ -14,6 +14,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
   export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # On Debian 13 a sanitized program takes 1.3-1.5 s to end from its open dialog (0.3 s unsanitized).
+  export KINOLO_END_TIME_SCALE=2
 fi
 cmake -S . -B "$build" -DBUILD_TESTING=ON "${options[@]}"
 cmake --build "$build" -j "$(nproc)"

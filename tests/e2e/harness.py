@@ -10,6 +10,9 @@ from xsession import HEIGHT, WIDTH, ProgramFolder, XServer
 PROGRAM = os.environ.get("KINOLO", "kinolo")
 FILMS = os.environ.get("KINOLO_TEST_FILMS", "")
 CLOSING = "...\nKinolo wordt nu gesloten..."
+# How long the program may take to end, as a multiple of the time allowed for a normal build:
+# sanitizer builds do all their work several times slower.
+END_TIME_SCALE = float(os.environ.get("KINOLO_END_TIME_SCALE", "1"))
 
 RED, GREEN, BLUE, YELLOW, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0), (0, 0, 0)
 # The quadrant film's colours as they must reach the screen's own corners.
@@ -90,6 +93,7 @@ class EndToEnd(unittest.TestCase):
         return run
 
     def assert_ends_with_zero(self, run, timeout=3):
+        timeout *= END_TIME_SCALE
         status = run.wait_exit(timeout)
         self.assertIsNotNone(status, f"still running {timeout} s later\n{run.output()}")
         self.assertEqual(status, 0, run.output())

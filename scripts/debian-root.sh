@@ -13,11 +13,12 @@ fail() { echo "debian-root: $*" >&2; exit 1; }
 # The URI of the first apt source of this machine whose suites match the pattern.
 mirror_of() {
   local pattern=$1
-  { cat /etc/apt/sources.list.d/*.sources 2>/dev/null
-    grep -h '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+  { cat /etc/apt/sources.list.d/*.sources 2>/dev/null || true
+    { grep -h '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
       awk '{ print "URIs: " $2; print "Suites: " $3; print "" }'
   } | awk -v pattern="$pattern" '
-      /^URIs:/ { uri = $2 } /^Suites:/ { for (i = 2; i <= NF; i++) if ($i ~ pattern) { print uri; exit } }'
+      /^URIs:/ { uri = $2 }
+      /^Suites:/ { for (i = 2; i <= NF; i++) if (!found && $i ~ pattern) { print uri; found = 1 } }'
 }
 
 prepare() {

@@ -12,6 +12,12 @@ WINE_RUN = os.environ.get("KINOLO_WINE_RUN", os.path.join(os.path.dirname(__file
 BOX_CLASS, FORM_CLASS = "#32770", "KinoloForm"
 
 
+def wine_major_version():
+    wine = shutil.which("wine64") or shutil.which("wine") or "wine"
+    version = subprocess.run([wine, "--version"], capture_output=True, text=True).stdout
+    return int(version.removeprefix("wine-").split(".")[0])
+
+
 def windows_path(path):
     """A Linux path as Wine's Windows programs see it (its Z: drive is the root)."""
     return "Z:" + str(path).replace("/", "\\")

@@ -1,7 +1,6 @@
 #include "platform/MediaPlayer.h"
 
-#include <cstdio>
-
+#include "platform/Diagnostics.h"
 #include "platform/Form.h"
 #include "platform/Panel.h"
 
@@ -12,14 +11,38 @@ TPanel* TMediaPlayer::DisplayPanel() const
     return dynamic_cast<TPanel*>(Owner()->FindComponent(displayName));
 }
 
+// The person sees only the viewer's short warning; the cause goes to standard error.
 void TMediaPlayer::Open()
 {
     Close();
     try {
         OpenDevice();
     } catch (const EMCIDeviceError& error) {
-        // The person sees only the viewer's short warning; the cause is for whoever reads the log.
-        std::fprintf(stderr, "kinolo: '%s' could not be opened: %s\n", FileName.c_str(), error.Message.c_str());
+        ReportDiagnostic(TDiagnosticArea::Media, "'" + FileName + "' could not be opened: " + error.Message);
+        throw;
+    }
+}
+
+void TMediaPlayer::Play()
+{
+    if (!device)
+        throw EMCIDeviceError("no device is open");
+    try {
+        PlayDevice();
+    } catch (const EMCIDeviceError& error) {
+        ReportDiagnostic(TDiagnosticArea::Media, "'" + FileName + "' could not be started: " + error.Message);
+        throw;
+    }
+}
+
+void TMediaPlayer::Stop()
+{
+    if (!device)
+        throw EMCIDeviceError("no device is open");
+    try {
+        StopDevice();
+    } catch (const EMCIDeviceError& error) {
+        ReportDiagnostic(TDiagnosticArea::Media, "'" + FileName + "' could not be stopped: " + error.Message);
         throw;
     }
 }

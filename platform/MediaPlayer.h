@@ -82,8 +82,11 @@ public:
 
 private:
     TPanel* DisplayPanel() const;
-    // Each platform side: opens the device for FileName or raises EMCIDeviceError.
+    // Each platform side, raising EMCIDeviceError on failure: opens the device for FileName;
+    // plays and stops the open device.
     void OpenDevice();
+    void PlayDevice();
+    void StopDevice();
 
     AnsiString displayName;
     bool autoRewind;

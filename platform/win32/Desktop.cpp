@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/Diagnostics.h"
 #include "platform/win32/Native.h"
 
 #include <commdlg.h>
@@ -65,8 +66,11 @@ public:
         // No must-exist check: a typed name that names no file comes back as typed.
         dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | (request.Sizable ? OFN_ENABLESIZING : 0);
         if (!GetOpenFileNameW(&dialog)) {
-            if (const DWORD error = CommDlgExtendedError(); error != 0)
-                std::fprintf(stderr, "kinolo: the open dialog failed (error 0x%lx)\n", static_cast<unsigned long>(error));
+            if (const DWORD error = CommDlgExtendedError(); error != 0) {
+                char code[16];
+                std::snprintf(code, sizeof code, "0x%lx", static_cast<unsigned long>(error));
+                ReportDiagnostic(TDiagnosticArea::Desktop, AnsiString("the open dialog failed (error ") + code + ")");
+            }
             return std::nullopt;
         }
         fileName.resize(wcslen(fileName.c_str()));

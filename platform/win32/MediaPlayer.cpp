@@ -137,10 +137,8 @@ void TMediaPlayer::OpenDevice()
     device = std::move(opening);
 }
 
-void TMediaPlayer::Play()
+void TMediaPlayer::PlayDevice()
 {
-    if (!device)
-        throw EMCIDeviceError("no device is open");
     bool ok = false;
     if (autoRewind) {
         const DWORD_PTR position = device->Status(MCI_STATUS_POSITION, ok);
@@ -156,10 +154,8 @@ void TMediaPlayer::Play()
     KeepDisplayOn(true);
 }
 
-void TMediaPlayer::Stop()
+void TMediaPlayer::StopDevice()
 {
-    if (!device)
-        throw EMCIDeviceError("no device is open");
     MCI_GENERIC_PARMS stop{};
     device->Check(Send(device->id, MCI_STOP, MCI_WAIT, stop));
     KeepDisplayOn(false);

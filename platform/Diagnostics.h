@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/Types.h"
+
+// Where a diagnostic line comes from: it names the line's category on standard error
+// ("kinolo.media", "kinolo.desktop"), which is also the name to quiet it by (on Linux:
+// QT_LOGGING_RULES="kinolo.desktop=false").
+enum class TDiagnosticArea { Media, Desktop };
+
+// One line on standard error for an error the person does not see in full: a film that could not
+// be opened and the core's reason, a start the device refused, a desktop service that failed. The
+// person still sees only the one short warning, and nothing is ever written to a file.
+void ReportDiagnostic(TDiagnosticArea area, const AnsiString& line);

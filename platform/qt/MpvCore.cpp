@@ -1,0 +1,232 @@
+#include "platform/qt/MpvCore.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+#include <QMetaObject>
+#include <QObject>
+
+#include "platform/Diagnostics.h"
+#include "platform/qt/Bounded.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds ShutDownBound{2000};
+
+// The GPU output where the GPU really accelerates, otherwise the plain image output; both embed
+// into a window of ours. mpv refuses software OpenGL itself, but finding that out loads and starts
+// the whole OpenGL stack (about 0.4 s and 50 MB here), so without a GPU device it is not tried.
+const char* ScreenVideoOutputs()
+{
+    std::error_code ignored;
+    bool gpu = std::filesystem::exists("/dev/nvidiactl", ignored);
+    for (const auto& node : std::filesystem::directory_iterator("/dev/dri", ignored))
+        gpu = gpu || node.path().filename().string().starts_with("renderD");
+    return gpu ? "gpu,x11" : "x11";
+}
+
+// The sound servers and the kernel's own sound output, in the core's own order. Left out are the
+// outputs that only wrap these same back-ends again (SDL, OpenAL): on a machine without sound,
+// SDL's probe alone held the first picture back by about 0.1 s. A core without the PipeWire
+// output takes the others.
+constexpr const char* SoundOutputs[] = {"pipewire,pulse,alsa,jack", "pulse,alsa,jack"};
+
+// Options that make the core a plain device: no configuration, scripts, on-screen controls, key
+// bindings or downloads, the picture stretched to the rectangle, the last picture kept at the end,
+// and a machine without sound still showing the film.
+constexpr std::pair<const char*, const char*> DeviceOptions[] = {
+    {"config", "no"},
+    {"terminal", "no"},
+    {"load-scripts", "no"},
+    {"osc", "no"},
+    {"ytdl", "no"},
+    {"input-default-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"input-cursor", "no"},
+    {"cursor-autohide", "no"},
+    {"osd-level", "0"},
+    {"keep-open", "yes"},
+    {"keepaspect", "no"},
+    {"audio-fallback-to-null", "yes"},
+    {"audio-display", "no"},
+    {"sub-auto", "no"},
+    {"audio-file-auto", "no"},
+    // A playlist, an EDL text, an archive or a reference movie would make the core open other
+    // files or URLs than the one named: such a file is not a film.
+    {"access-references", "no"},
+    {"load-unsafe-playlists", "no"},
+    {"ordered-chapters", "no"},
+    // Without a GPU every picture is scaled to the screen in software: bilinear with the fast
+    // flags costs about half of the default (lanczos) and looks no different from a classroom seat.
+    {"sws-scaler", "bilinear"},
+    {"sws-fast", "yes"},
+    {"pause", "yes"},
+    {"idle", "yes"},
+};
+// Present in some versions of the core only; where missing the default already does no harm.
+constexpr std::pair<const char*, const char*> OptionalDeviceOptions[] = {
+    {"input-builtin-bindings", "no"},
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
+    {"cover-art-auto", "no"},
+    {"sws-allow-zimg", "no"},
+};
+
+// The properties whose changes the device follows: whether the picture can be shown, and
+// whether the film plays.
+constexpr std::pair<const char*, mpv_format> WatchedProperties[] = {
+    {"vo-configured", MPV_FORMAT_FLAG},
+    {"vid", MPV_FORMAT_STRING},
+    {"pause", MPV_FORMAT_FLAG},
+    {"eof-reached", MPV_FORMAT_FLAG},
+};
+
+// A name that does not start at the root is made relative explicitly, so the core reads every
+// name as a local file: never as a URL, a protocol ("av://", "lavfi://") or "-" for standard input.
+AnsiString LocalFileArgument(const AnsiString& fileName)
+{
+    if (!fileName.empty() && fileName.front() == '/')
+        return fileName;
+    return "./" + fileName;
+}
+
+} // namespace
+
+MpvNode::~MpvNode() { mpv_free_node_contents(&node); }
+
+mpv_node* MpvNode::Out()
+{
+    mpv_free_node_contents(&node);
+    node = mpv_node{};
+    return &node;
+}
+
+MpvCore::MpvCore(TMediaOutputs outputs) : mpv(mpv_create())
+{
+    if (mpv == nullptr)
+        throw EMCIDeviceError("the media core could not be created");
+    for (const auto& [name, value] : DeviceOptions)
+        Check(mpv_set_option_string(mpv, name, value));
+    for (const auto& [name, value] : OptionalDeviceOptions)
+        mpv_set_option_string(mpv, name, value);
+    if (outputs == TMediaOutputs::Null) {
+        Check(mpv_set_option_string(mpv, "vo", "null"));
+        Check(mpv_set_option_string(mpv, "ao", "null"));
+        return;
+    }
+    Check(mpv_set_option_string(mpv, "vo", ScreenVideoOutputs()));
+    for (const char* sound : SoundOutputs) {
+        if (mpv_set_option_string(mpv, "ao", sound) >= 0)
+            break;
+    }
+}
+
+MpvCore::~MpvCore() { ShutDown(); }
+
+void MpvCore::DrawInto(std::int64_t windowId) { Check(mpv_set_option(mpv, "wid", MPV_FORMAT_INT64, &windowId)); }
+
+void MpvCore::Start()
+{
+    Check(mpv_initialize(mpv));
+    for (const auto& [name, format] : WatchedProperties)
+        Check(mpv_observe_property(mpv, 0, name, format));
+}
+
+void MpvCore::Load(const AnsiString& fileName)
+{
+    const AnsiString argument = LocalFileArgument(fileName);
+    const char* command[] = {"loadfile", argument.c_str(), nullptr};
+    Check(mpv_command(mpv, command));
+}
+
+void MpvCore::KeepErrorLines(bool keep) { mpv_request_log_messages(mpv, keep ? "error" : "no"); }
+
+const mpv_event& MpvCore::WaitEvent(std::chrono::duration<double> timeout)
+{
+    return *mpv_wait_event(mpv, std::max(timeout.count(), 0.0));
+}
+
+void MpvCore::PostEventsTo(QObject* receiver, std::function<void()> drain)
+{
+    eventReceiver = receiver;
+    drainEvents = std::move(drain);
+    mpv_set_wakeup_callback(mpv, &MpvCore::Wakeup, this);
+}
+
+// Runs on the core's thread: only posts. The receiver outlives the core, whose shutdown removes
+// this callback before the core goes.
+void MpvCore::Wakeup(void* context)
+{
+    auto* core = static_cast<MpvCore*>(context);
+    QMetaObject::invokeMethod(core->eventReceiver, core->drainEvents, Qt::QueuedConnection);
+}
+
+bool MpvCore::Flag(const char* property, bool fallback) const
+{
+    int value = fallback ? 1 : 0;
+    mpv_get_property(mpv, property, MPV_FORMAT_FLAG, &value);
+    return value != 0;
+}
+
+bool MpvCore::VideoSelected() const
+{
+    char* vid = mpv_get_property_string(mpv, "vid");
+    const bool selected = vid != nullptr && std::string_view(vid) != "no";
+    mpv_free(vid);
+    return selected;
+}
+
+std::vector<MediaTrack> MpvCore::Tracks() const
+{
+    MpvNode list;
+    if (mpv_get_property(mpv, "track-list", MPV_FORMAT_NODE, list.Out()) < 0)
+        return {};
+    return ParseTrackList(list.Get());
+}
+
+int MpvCore::SetPaused(bool paused)
+{
+    int flag = paused ? 1 : 0;
+    return mpv_set_property(mpv, "pause", MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvCore::SeekToStart(std::chrono::milliseconds bound)
+{
+    // A restart still queued from the film's first start would pass for the rewind's.
+    while (WaitEvent(std::chrono::seconds(0)).event_id != MPV_EVENT_NONE) {
+    }
+    const char* rewind[] = {"seek", "0", "absolute", nullptr};
+    Check(mpv_command(mpv, rewind));
+    const auto deadline = Clock::now() + bound;
+    while (Clock::now() < deadline) {
+        const mpv_event_id event = WaitEvent(deadline - Clock::now()).event_id;
+        if (event == MPV_EVENT_PLAYBACK_RESTART || event == MPV_EVENT_SHUTDOWN)
+            return;
+    }
+    ReportDiagnostic(TDiagnosticArea::Media, "the rewind had not landed after " + std::to_string(bound.count()) + " ms");
+}
+
+void MpvCore::Check(int status)
+{
+    if (status < 0)
+        throw EMCIDeviceError(ErrorText(status));
+}
+
+AnsiString MpvCore::ErrorText(int status) { return mpv_error_string(status); }
+
+void MpvCore::ShutDown()
+{
+    if (mpv == nullptr)
+        return;
+    mpv_set_wakeup_callback(mpv, nullptr, nullptr);
+    mpv_handle* core = std::exchange(mpv, nullptr);
+    if (!FinishWithin([core] { mpv_terminate_destroy(core); }, ShutDownBound)) {
+        ReportDiagnostic(TDiagnosticArea::Media, "the media core did not stop within " +
+                                                     std::to_string(ShutDownBound.count()) + " ms; ending without it");
+        std::_Exit(0);
+    }
+}

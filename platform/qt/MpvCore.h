@@ -1,0 +1,83 @@
+#pragma once
+
+// Inside the Qt side only: the media core (libmpv) as one owned device, and what is read from it.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <mpv/client.h>
+
+#include "platform/MediaPlayer.h"
+#include "platform/qt/TrackList.h"
+
+class QObject;
+
+// A node the core filled in, freed with it.
+class MpvNode {
+public:
+    MpvNode() = default;
+    ~MpvNode();
+    MpvNode(const MpvNode&) = delete;
+    MpvNode& operator=(const MpvNode&) = delete;
+
+    // For the core to fill in; whatever it held before is freed first.
+    mpv_node* Out();
+    // MPV_FORMAT_NONE until filled.
+    const mpv_node& Get() const { return node; }
+
+private:
+    mpv_node node{};
+};
+
+// One core, set up as a plain device: no configuration, scripts, controls, key bindings or
+// downloads of its own. Every failed call raises EMCIDeviceError with the core's own text.
+//
+// Threads: the core runs its own. Until PostEventsTo, events are read by whoever waits for them
+// (the open); afterwards the core's thread only posts, and the receiver's thread reads them.
+class MpvCore {
+public:
+    // Created and configured with its outputs chosen, not yet started.
+    explicit MpvCore(TMediaOutputs outputs);
+    // Shuts down within a bound (see ShutDown).
+    ~MpvCore();
+    MpvCore(const MpvCore&) = delete;
+    MpvCore& operator=(const MpvCore&) = delete;
+
+    // The native window the picture is drawn into; before Start.
+    void DrawInto(std::int64_t windowId);
+    // Starts the core and watches the properties the device follows.
+    void Start();
+    // Opens the file paused; the events that follow tell how it went.
+    void Load(const AnsiString& fileName);
+    // Keeps the core's error lines as log messages, or stops keeping them.
+    void KeepErrorLines(bool keep);
+    // The next event, or MPV_EVENT_NONE after the timeout.
+    const mpv_event& WaitEvent(std::chrono::duration<double> timeout);
+    // From now on events are read on receiver's thread: the core posts drain there.
+    void PostEventsTo(QObject* receiver, std::function<void()> drain);
+
+    bool Flag(const char* property, bool fallback) const;
+    bool VideoSelected() const;
+    std::vector<MediaTrack> Tracks() const;
+    // The core's status: below zero when it refused.
+    int SetPaused(bool paused);
+    // Back to the first picture; returns once the core reports the seek as landed, or after the
+    // bound. Events that arrive meanwhile are read and dropped: the caller reads the state anew.
+    void SeekToStart(std::chrono::milliseconds bound);
+
+    static void Check(int status);
+    // The text of a status the core returned.
+    static AnsiString ErrorText(int status);
+
+private:
+    static void Wakeup(void* context);
+    // Stops the core and waits for its threads; afterwards it calls back no more. Not forever: a
+    // video output stuck in its window system would keep the program and its black window up
+    // with nothing left to close them. By then the close query has brought the pointer back.
+    void ShutDown();
+
+    mpv_handle* mpv = nullptr;
+    QObject* eventReceiver = nullptr;
+    std::function<void()> drainEvents;
+};

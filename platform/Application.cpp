@@ -8,12 +8,12 @@ TApplication* Application = nullptr;
 
 void TApplication::TakeCommandLine(std::vector<AnsiString> arguments)
 {
-    commandLine = std::move(arguments);
     const AnsiString programFile = RunningProgramFile();
-    if (commandLine.empty())
-        commandLine.push_back(programFile);
+    if (arguments.empty())
+        arguments.push_back(programFile);
     else if (!programFile.empty())
-        commandLine.front() = programFile;
+        arguments.front() = programFile;
+    RecordCommandLine(std::move(arguments));
     Application = this;
 }
 
@@ -27,6 +27,14 @@ void TApplication::ShutDown()
     Screen = nullptr;
     screen.reset();
     desktop.reset();
+}
+
+bool TApplication::FormClosed(const TForm& form)
+{
+    if (&form != mainForm)
+        return false;
+    Terminate();
+    return true;
 }
 
 void TApplication::AdoptForm(std::unique_ptr<TForm> form, std::function<void()> forget)

@@ -6,6 +6,7 @@
 
 #include "platform/Desktop.h"
 #include "platform/Exception.h"
+#include "platform/FormHost.h"
 #include "platform/Types.h"
 
 class TForm;
@@ -21,10 +22,10 @@ inline constexpr int MB_ICONINFORMATION = 0x40;
 inline constexpr int IDOK = 1;
 #endif
 
-// The application object: the command line, the title, the forms, the event loop, the boxes and
-// the report of errors that escape an event handler. One exists per program, reached through
-// the global Application.
-class TApplication {
+// The application object: the title, the forms, the event loop, the boxes and the report of
+// errors that escape an event handler. One exists per program, reached through the global
+// Application; it records the command line for ParamStr.
+class TApplication : public TFormHost {
 public:
     // The command line as the system hands it over; argument 0 is replaced by the full path of
     // the running program file. The desktop defaults to the platform's own at Initialize.
@@ -62,21 +63,21 @@ public:
     void ShowException(const Exception& exception);
     // Runs one event handler for the event loop: an Exception that escapes it is reported and
     // the loop carries on. Nothing unwinds through the toolkit: any other error ends the program.
-    void Dispatch(const std::function<void()>& handler);
+    void Dispatch(const std::function<void()>& handler) override;
+    // The main form's closing terminates.
+    bool FormClosed(const TForm& form) override;
 
-    const std::vector<AnsiString>& CommandLine() const { return commandLine; }
-    TDesktop& Desktop() { return *desktop; }
+    TDesktop& Desktop() override { return *desktop; }
 
 private:
     void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> forget);
-    // The arguments, argument 0 replaced by the running program file.
+    // Records the arguments for ParamStr, argument 0 replaced by the running program file.
     void TakeCommandLine(std::vector<AnsiString> arguments);
     // Forms go first at shutdown, their media players stopping and closing while the window
     // system is still there; then the screen object and the desktop. The toolkit goes last.
     void ShutDown();
 
     struct Toolkit;
-    std::vector<AnsiString> commandLine;
     std::unique_ptr<TDesktop> desktop;
     std::unique_ptr<Toolkit> toolkit;
     std::unique_ptr<TScreen> screen;

@@ -11,3 +11,6 @@ enum class TDiagnosticArea { Media, Desktop };
 // be opened and the core's reason, a start the device refused, a desktop service that failed. The
 // person still sees only the one short warning, and nothing is ever written to a file.
 void ReportDiagnostic(TDiagnosticArea area, const AnsiString& line);
+// The same for what is normal on many machines (a desktop without a screen saver service):
+// quiet unless asked for (on Linux: QT_LOGGING_RULES="kinolo.desktop.debug=true").
+void ReportDetail(TDiagnosticArea area, const AnsiString& line);

@@ -1,12 +1,10 @@
 #include "platform/Form.h"
 
-#include "platform/Application.h"
-
 void TForm::Show()
 {
     closed = false;
     showing = true;
-    application->Dispatch([&] {
+    host->Dispatch([&] {
         if (OnShow)
             OnShow(this);
     });
@@ -27,9 +25,7 @@ void TForm::Close()
     closed = true;
     if (OnClose)
         OnClose(this);
-    if (application->MainForm() == this)
-        application->Terminate();
-    else
+    if (!host->FormClosed(*this))
         HideWindow();
 }
 

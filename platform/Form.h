@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "platform/Component.h"
+#include "platform/FormHost.h"
 #include "platform/Types.h"
 
-class TApplication;
 class TPanel;
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -40,7 +40,7 @@ struct TFormEvents {
 // A top-level window.
 class TForm : public TComponent {
 public:
-    TForm(TApplication* owner, const TFormLayout& layout);
+    TForm(TFormHost* owner, const TFormLayout& layout);
     ~TForm() override;
 
     template <class TOwnForm>
@@ -57,8 +57,9 @@ public:
 
     // Raises the show event, then makes the window visible, unless the show event closed it.
     void Show();
-    // Raises the close query; when it allows, the close event follows and the main form asks the
-    // application to terminate (a request only: the running handler goes on), another form hides.
+    // Raises the close query; when it allows, the close event follows and the host is told: the
+    // main form's closing ends the program (a request only: the running handler goes on),
+    // another form hides.
     void Close();
 
     // Outer size in pixels; with no border it equals the client size.
@@ -74,6 +75,8 @@ public:
 
     // For the child controls: a child's bounds changed.
     void ChildBoundsChanged();
+    // For the components on the form: the program it belongs to.
+    TFormHost& Host() const { return *host; }
 
     struct Window;
 
@@ -88,7 +91,7 @@ private:
     void HideWindow();
     void FitToChildren();
 
-    TApplication* application;
+    TFormHost* host;
     std::unique_ptr<Window> window;
     bool autoSize;
     bool keyPreview;

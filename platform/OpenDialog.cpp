@@ -1,11 +1,11 @@
 #include "platform/OpenDialog.h"
 
-#include "platform/Application.h"
+#include "platform/Desktop.h"
 #include "platform/Form.h"
 #include "platform/MessageText.h"
 
 TOpenDialog::TOpenDialog(TForm* owner, const TOpenDialogLayout& layout)
-    : TComponent(owner, layout.Name), title(layout.Title), filter(layout.Filter), filterIndex(layout.FilterIndex),
+    : TComponent(owner, layout.Name), form(owner), title(layout.Title), filter(layout.Filter), filterIndex(layout.FilterIndex),
       options(layout.Options)
 {
 }
@@ -13,7 +13,7 @@ TOpenDialog::TOpenDialog(TForm* owner, const TOpenDialogLayout& layout)
 bool TOpenDialog::Execute()
 {
     const TOpenFileRequest request{title, InitialDir, ParseFilter(filter), filterIndex, options.contains(ofEnableSizing)};
-    std::optional<AnsiString> chosen = Application->Desktop().RunOpenDialog(request);
+    std::optional<AnsiString> chosen = form->Host().Desktop().RunOpenDialog(request);
     if (!chosen)
         return false;
     FileName = std::move(*chosen);

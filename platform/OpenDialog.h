@@ -33,6 +33,7 @@ public:
     AnsiString FileName;
 
 private:
+    TForm* form;
     AnsiString title;
     AnsiString filter;
     int filterIndex;

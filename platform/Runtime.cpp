@@ -1,20 +1,28 @@
 #include "platform/Runtime.h"
 
-#include "platform/Application.h"
+namespace {
+
+// The process's own arguments, like the system's argv: one list per program, set at its start.
+std::vector<AnsiString>& RecordedCommandLine()
+{
+    static std::vector<AnsiString> arguments;
+    return arguments;
+}
+
+} // namespace
+
+void RecordCommandLine(std::vector<AnsiString> arguments) { RecordedCommandLine() = std::move(arguments); }
 
 int ParamCount()
 {
-    if (Application == nullptr)
-        return 0;
-    return static_cast<int>(Application->CommandLine().size()) - 1;
+    const auto& arguments = RecordedCommandLine();
+    return arguments.empty() ? 0 : static_cast<int>(arguments.size()) - 1;
 }
 
 AnsiString ParamStr(int index)
 {
-    if (Application == nullptr || index < 0)
-        return {};
-    const auto& arguments = Application->CommandLine();
-    if (static_cast<std::size_t>(index) >= arguments.size())
+    const auto& arguments = RecordedCommandLine();
+    if (index < 0 || static_cast<std::size_t>(index) >= arguments.size())
         return {};
     return arguments[static_cast<std::size_t>(index)];
 }

@@ -16,10 +16,14 @@ inline constexpr const char* PathSeparators = "/";
 inline constexpr const char* FolderDelimiters = "/";
 #endif
 
+// Kept for ParamStr and ParamCount: the command line the program was started with, argument 0
+// the full path of the running program file (the application object records it at its start).
+void RecordCommandLine(std::vector<AnsiString> arguments);
+
 // The number of arguments after the program's own name.
 int ParamCount();
-// Argument i of the command line the application object was started with; argument 0 is the full
-// path of the running program file. Out of range gives an empty string.
+// Argument i of the recorded command line; argument 0 is the full path of the running program
+// file. Out of range, or before any was recorded, gives an empty string.
 AnsiString ParamStr(int index);
 
 // Everything up to and including the last folder delimiter; empty when there is none.

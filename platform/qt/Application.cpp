@@ -103,9 +103,13 @@ void TApplication::Initialize()
     if (!SessionBusExists())
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 #endif
+    // A Qt built to log to the system journal would send our diagnostic lines there whenever
+    // standard error is not a terminal; they belong on standard error.
+    if (qEnvironmentVariableIsEmpty("QT_FORCE_STDERR_LOGGING"))
+        qputenv("QT_FORCE_STDERR_LOGGING", "1");
     const sigset_t endRequestSignals = EndRequestSignals();
     pthread_sigmask(SIG_BLOCK, &endRequestSignals, nullptr);
-    toolkit = std::make_unique<Toolkit>(commandLine.front(), [this] {
+    toolkit = std::make_unique<Toolkit>(ParamStr(0), [this] {
         // Closed like the window system's close command: the pointer comes back, the film stops.
         if (mainForm != nullptr && !terminated)
             Dispatch([this] { mainForm->Close(); });

@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "platform/Application.h"
 #include "platform/qt/Native.h"
 
 namespace {
@@ -32,7 +31,7 @@ struct TForm::Window : QWidget {
             return;
         }
         bool consumed = false;
-        form.application->Dispatch([&] { form.KeyPressed(static_cast<char>(text.at(0).unicode()), consumed); });
+        form.host->Dispatch([&] { form.KeyPressed(static_cast<char>(text.at(0).unicode()), consumed); });
         if (consumed)
             event->accept();
         else
@@ -45,7 +44,7 @@ struct TForm::Window : QWidget {
         // decides whether and how the window goes away.
         event->ignore();
         if (!form.closed)
-            form.application->Dispatch([&] { form.Close(); });
+            form.host->Dispatch([&] { form.Close(); });
     }
 
     TForm& form;
@@ -55,8 +54,8 @@ QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF,
 
 QWidget* NativeAccess::Widget(const TForm& form) { return form.window.get(); }
 
-TForm::TForm(TApplication* owner, const TFormLayout& layout)
-    : TComponent(nullptr, layout.Name), application(owner), window(std::make_unique<Window>(*this)),
+TForm::TForm(TFormHost* owner, const TFormLayout& layout)
+    : TComponent(nullptr, layout.Name), host(owner), window(std::make_unique<Window>(*this)),
       autoSize(layout.AutoSize), keyPreview(layout.KeyPreview)
 {
     window->setWindowTitle(QString::fromStdString(layout.Caption));

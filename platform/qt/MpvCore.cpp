@@ -1,8 +1,12 @@
 #include "platform/qt/MpvCore.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
+
+#include <dlfcn.h>
 
 #include <QMetaObject>
 #include <QObject>
@@ -85,6 +89,32 @@ constexpr std::pair<const char*, mpv_format> WatchedProperties[] = {
     {"eof-reached", MPV_FORMAT_FLAG},
 };
 
+// libasound's error lines, which it prints itself for every probe that finds no sound card, go
+// where a person can ask for them; the core's sound output falls back to none on its own.
+void SoundCardLine(const char* file, int line, const char* function, int /*error*/, const char* format, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    ReportDetail(TDiagnosticArea::Media, AnsiString("ALSA: ") + file + ":" + std::to_string(line) + " " + function + ": " + text);
+}
+
+// On a machine without sound the sound libraries print their probes' failures on standard error.
+// libasound takes a handler (looked up where the core has already loaded the library, so that
+// the program needs no sound library of its own); PipeWire's client logs at the level its
+// environment names, none here unless someone asks for one.
+void QuietSoundLibraries()
+{
+    using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetErrorHandler = int (*)(ErrorHandler);
+    if (void* set = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
+        reinterpret_cast<SetErrorHandler>(set)(&SoundCardLine);
+    if (qEnvironmentVariableIsEmpty("PIPEWIRE_DEBUG"))
+        qputenv("PIPEWIRE_DEBUG", "0");
+}
+
 // A name that does not start at the root is made relative explicitly, so the core reads every
 // name as a local file: never as a URL, a protocol ("av://", "lavfi://") or "-" for standard input.
 AnsiString LocalFileArgument(const AnsiString& fileName)
@@ -107,6 +137,7 @@ mpv_node* MpvNode::Out()
 
 MpvCore::MpvCore(TMediaOutputs outputs) : mpv(mpv_create())
 {
+    QuietSoundLibraries();
     if (mpv == nullptr)
         throw EMCIDeviceError("the media core could not be created");
     for (const auto& [name, value] : DeviceOptions)

@@ -7,6 +7,8 @@
 #include <QDBusPendingReply>
 #include <QFileInfo>
 
+#include "platform/Diagnostics.h"
+
 namespace {
 
 const QString Service = "org.freedesktop.ScreenSaver";
@@ -53,7 +55,15 @@ struct TScreenSaverInhibitor::State : std::enable_shared_from_this<State> {
                 if (!state)
                     return;
                 if (reply.isError()) {
-                    state->asked = false; // no service: asked again next time the film plays
+                    state->asked = false; // asked again next time the film plays
+                    const QDBusError error = reply.error();
+                    const AnsiString line = "the screen saver is not held off while the film plays: " +
+                                            error.message().toStdString();
+                    // Many desktops have no such service: nothing was there to hold off.
+                    if (error.type() == QDBusError::ServiceUnknown)
+                        ReportDetail(TDiagnosticArea::Desktop, line);
+                    else
+                        ReportDiagnostic(TDiagnosticArea::Desktop, line);
                     return;
                 }
                 state->cookie = reply.value();

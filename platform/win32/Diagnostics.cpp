@@ -10,3 +10,6 @@ void ReportDiagnostic(TDiagnosticArea area, const AnsiString& line)
     std::fprintf(stderr, "%s: %s\n", category, line.c_str());
     std::fflush(stderr);
 }
+
+// Nobody reads a Windows program's standard error for these.
+void ReportDetail(TDiagnosticArea /*area*/, const AnsiString& /*line*/) {}

@@ -1,6 +1,6 @@
 #include "platform/Form.h"
 
-#include "platform/Application.h"
+#include "platform/Exception.h"
 #include "platform/win32/Native.h"
 #include "platform/win32/WideText.h"
 
@@ -62,7 +62,7 @@ bool NativeAccess::PreviewKey(HWND target, wchar_t character)
     if (form == nullptr || form->closed || character > 0xFF || (!form->keyPreview && target != form->window->handle))
         return false;
     bool consumed = false;
-    form->application->Dispatch([&] { form->KeyPressed(static_cast<char>(character), consumed); });
+    form->host->Dispatch([&] { form->KeyPressed(static_cast<char>(character), consumed); });
     return consumed;
 }
 
@@ -79,7 +79,7 @@ LRESULT NativeAccess::FormMessage(TForm& form, HWND window, UINT message, WPARAM
         // The window system's close command (Alt+F4, the taskbar) takes the same road as Close,
         // and the form itself decides whether and how the window goes away.
         if (!form.closed)
-            form.application->Dispatch([&] { form.Close(); });
+            form.host->Dispatch([&] { form.Close(); });
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);
@@ -101,8 +101,8 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 } // namespace
 
-TForm::TForm(TApplication* owner, const TFormLayout& layout)
-    : TComponent(nullptr, layout.Name), application(owner), window(std::make_unique<Window>()),
+TForm::TForm(TFormHost* owner, const TFormLayout& layout)
+    : TComponent(nullptr, layout.Name), host(owner), window(std::make_unique<Window>()),
       autoSize(layout.AutoSize), keyPreview(layout.KeyPreview)
 {
     RegisterWindowClass(FormClass, FormProcedure);

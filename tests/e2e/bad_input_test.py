@@ -1,6 +1,7 @@
 """Whatever a film or its name is like, the program plays it or shows its one warning, ends with
 exit status 0 in good time, and never opens anything but the local file it was given."""
 import os
+import re
 import shutil
 import socket
 import stat
@@ -107,6 +108,13 @@ class BadInput(EndToEnd):
             self.assertEqual(text, f"'{quoted}' {outcome}{CLOSING}")
         self.assert_ends_with_zero(run)
         self.assertLess(time.monotonic() - started, bound + (20 if outcome == PLAYS else 5))
+        # What the box leaves out, the film and the reason, is on standard error, once.
+        reasons = [line for line in run.output().splitlines() if line.startswith("kinolo.media: ")]
+        if outcome == CANNOT:
+            self.assertEqual(len(reasons), 1, run.output())
+            self.assertRegex(reasons[0], "^kinolo.media: " + re.escape(f"'{quoted}' could not be opened: ") + ".+")
+        else:
+            self.assertEqual(reasons, [])
 
     def test_films_damaged_odd_or_in_name_only(self):
         cases = [

@@ -22,6 +22,8 @@ class OnABareXServer(EndToEnd):
         self.assert_ends_with_zero(run, timeout=2)
         self.assertLess(time.monotonic() - started, 2)
         self.assertFalse(self.x.pointer_blank(), "the pointer did not come back")
+        # No sound device here: the sound libraries' probes must not talk.
+        self.assertEqual(run.foreign_lines(), [])
 
     def test_the_screen_goes_from_the_desktop_to_black_or_the_film_never_white(self):
         watcher = self.x.watch_pixel(WIDTH // 2 + 200, HEIGHT // 2 - 200, 4000)

@@ -51,6 +51,10 @@ class Run:
         self.log.seek(0)
         return self.log.read().decode(errors="replace")
 
+    def foreign_lines(self):
+        """What others printed: every line of ours starts with its category ("kinolo.media: ")."""
+        return [line for line in self.output().splitlines() if line and not line.startswith("kinolo.")]
+
     def kill(self):
         if self.running():
             self.process.kill()

@@ -1,8 +1,25 @@
 #include "platform/MediaPlayer.h"
 
+#include <functional>
+
 #include "platform/Diagnostics.h"
 #include "platform/Form.h"
 #include "platform/Panel.h"
+
+namespace {
+
+// The person sees only the viewer's short warning; the cause goes to standard error.
+void ReportingTheCause(const AnsiString& fileName, const char* failed, const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const EMCIDeviceError& error) {
+        ReportDiagnostic(TDiagnosticArea::Media, "'" + fileName + "' could not be " + failed + ": " + error.Message);
+        throw;
+    }
+}
+
+} // namespace
 
 TPanel* TMediaPlayer::DisplayPanel() const
 {
@@ -11,38 +28,22 @@ TPanel* TMediaPlayer::DisplayPanel() const
     return dynamic_cast<TPanel*>(Owner()->FindComponent(displayName));
 }
 
-// The person sees only the viewer's short warning; the cause goes to standard error.
 void TMediaPlayer::Open()
 {
     Close();
-    try {
-        OpenDevice();
-    } catch (const EMCIDeviceError& error) {
-        ReportDiagnostic(TDiagnosticArea::Media, "'" + FileName + "' could not be opened: " + error.Message);
-        throw;
-    }
+    ReportingTheCause(FileName, "opened", [this] { OpenDevice(); });
 }
 
 void TMediaPlayer::Play()
 {
     if (!device)
         throw EMCIDeviceError("no device is open");
-    try {
-        PlayDevice();
-    } catch (const EMCIDeviceError& error) {
-        ReportDiagnostic(TDiagnosticArea::Media, "'" + FileName + "' could not be started: " + error.Message);
-        throw;
-    }
+    ReportingTheCause(FileName, "started", [this] { PlayDevice(); });
 }
 
 void TMediaPlayer::Stop()
 {
     if (!device)
         throw EMCIDeviceError("no device is open");
-    try {
-        StopDevice();
-    } catch (const EMCIDeviceError& error) {
-        ReportDiagnostic(TDiagnosticArea::Media, "'" + FileName + "' could not be stopped: " + error.Message);
-        throw;
-    }
+    ReportingTheCause(FileName, "stopped", [this] { StopDevice(); });
 }

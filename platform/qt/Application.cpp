@@ -91,12 +91,19 @@ void TApplication::Initialize()
     if (toolkit)
         return;
 #ifdef __linux__
-    // The media core draws into our window by its X11 id; on a Wayland desktop that takes XWayland,
-    // also where the session asks Qt for Wayland (the film would never show there, and mpv's X11
-    // output taking a Wayland surface for a window ends the program with an X error).
+    // A Wayland session gets Qt's own Wayland platform, which takes the full-screen request with
+    // the window's first commit (through XWayland a window manager may not take it under load),
+    // and X11 only where Qt's Wayland platform is not installed. An X11 session gets X11, also
+    // where it asks Qt for Wayland that is not there. A platform named otherwise is left as named.
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if ((platform.isEmpty() || platform.startsWith("wayland")) && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (platform.isEmpty() || platform.startsWith("wayland")) {
+        if (wayland)
+            qputenv("QT_QPA_PLATFORM", x11 ? "wayland;xcb" : "wayland");
+        else if (x11)
+            qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     // Without a session bus the D-Bus library would "autolaunch" one for Qt: it forks this
     // threaded process and execs a launcher, which can hang the start (seen under the sanitizers).
     // Naming no bus makes every D-Bus connection fail at once instead.

@@ -28,12 +28,16 @@ struct TMediaPlayer::Device : QObject {
         if (display != nullptr)
             displayRect = TRect{0, 0, display->Width(), display->Height()};
         if (outputs == TMediaOutputs::Screen && display != nullptr) {
-            surface = VideoSurface::EmbedInto(*display);
+            surface = VideoSurface::For(*display);
             surface->beforeDestroy = [this] { core.reset(); };
-            core->DrawInto(surface->WindowId());
+            surface->PrepareCore(*core);
+        } else if (outputs == TMediaOutputs::Screen) {
+            core->UseScreenVideoOutput();
         }
         core->KeepErrorLines(true);
         core->Start();
+        if (surface)
+            surface->Attach(*core);
         core->Load(fileName);
         hasVideo = WaitUntilShowable(*core, timeout);
         core->KeepErrorLines(false);

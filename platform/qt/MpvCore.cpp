@@ -149,7 +149,6 @@ MpvCore::MpvCore(TMediaOutputs outputs) : mpv(mpv_create())
         Check(mpv_set_option_string(mpv, "ao", "null"));
         return;
     }
-    Check(mpv_set_option_string(mpv, "vo", ScreenVideoOutputs()));
     for (const char* sound : SoundOutputs) {
         if (mpv_set_option_string(mpv, "ao", sound) >= 0)
             break;
@@ -157,6 +156,10 @@ MpvCore::MpvCore(TMediaOutputs outputs) : mpv(mpv_create())
 }
 
 MpvCore::~MpvCore() { ShutDown(); }
+
+void MpvCore::UseScreenVideoOutput() { Check(mpv_set_option_string(mpv, "vo", ScreenVideoOutputs())); }
+
+void MpvCore::UseRenderApi() { Check(mpv_set_option_string(mpv, "vo", "libmpv")); }
 
 void MpvCore::DrawInto(std::int64_t windowId) { Check(mpv_set_option(mpv, "wid", MPV_FORMAT_INT64, &windowId)); }
 
@@ -255,7 +258,12 @@ void MpvCore::ShutDown()
         return;
     mpv_set_wakeup_callback(mpv, nullptr, nullptr);
     mpv_handle* core = std::exchange(mpv, nullptr);
-    if (!FinishWithin([core] { mpv_terminate_destroy(core); }, ShutDownBound)) {
+    auto hook = std::exchange(beforeDestroy, nullptr);
+    if (!FinishWithin([core, hook] {
+            if (hook)
+                hook();
+            mpv_terminate_destroy(core);
+        }, ShutDownBound)) {
         ReportDiagnostic(TDiagnosticArea::Media, "the media core did not stop within " +
                                                      std::to_string(ShutDownBound.count()) + " ms; ending without it");
         std::_Exit(0);

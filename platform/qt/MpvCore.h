@@ -37,15 +37,25 @@ private:
 // (the open); afterwards the core's thread only posts, and the receiver's thread reads them.
 class MpvCore {
 public:
-    // Created and configured with its outputs chosen, not yet started.
+    // Created and configured, not yet started. With the screen as output the sound output is
+    // chosen here and the video output by the surface that shows the picture.
     explicit MpvCore(TMediaOutputs outputs);
     // Shuts down within a bound (see ShutDown).
     ~MpvCore();
     MpvCore(const MpvCore&) = delete;
     MpvCore& operator=(const MpvCore&) = delete;
 
-    // The native window the picture is drawn into; before Start.
+    // Before Start: the core's own video output for this machine's window system, drawing into
+    // the native window given (or a window of its own); or the render API's output, which draws
+    // only where a render context asks it to.
+    void UseScreenVideoOutput();
     void DrawInto(std::int64_t windowId);
+    void UseRenderApi();
+    // For the render API's context, which lives beside the core's handle.
+    mpv_handle* Handle() const { return mpv; }
+    // Runs before the core is destroyed, on the thread that destroys it: a render context must
+    // go before its core.
+    void BeforeDestroy(std::function<void()> hook) { beforeDestroy = std::move(hook); }
     // Starts the core and watches the properties the device follows.
     void Start();
     // Opens the file paused; the events that follow tell how it went.
@@ -80,4 +90,5 @@ private:
     mpv_handle* mpv = nullptr;
     QObject* eventReceiver = nullptr;
     std::function<void()> drainEvents;
+    std::function<void()> beforeDestroy;
 };

@@ -6,27 +6,54 @@
 #include <QWindow>
 
 #include "platform/MediaPlayer.h"
+#include "platform/qt/MpvCore.h"
 #include "platform/qt/Native.h"
+#include "platform/qt/RenderedSurface.h"
 
-VideoSurface* VideoSurface::EmbedInto(TPanel& display)
+namespace {
+
+// A native window of our own whose X11 id the core's video output draws into: the core's own
+// drawing path, no copy through the toolkit.
+class EmbeddedSurface : public VideoSurface {
+public:
+    explicit EmbeddedSurface(QWidget* parent) : VideoSurface(parent)
+    {
+        setAttribute(Qt::WA_NativeWindow);
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
+    }
+
+    void PrepareCore(MpvCore& core) override
+    {
+        core.UseScreenVideoOutput();
+        core.DrawInto(static_cast<std::int64_t>(winId()));
+    }
+};
+
+} // namespace
+
+VideoSurface* VideoSurface::For(TPanel& display)
 {
+    QWidget* panel = NativeWidget(display);
     const QString platform = QGuiApplication::platformName();
-    if (platform != "xcb")
+    VideoSurface* surface = nullptr;
+    if (platform == "xcb")
+        surface = new EmbeddedSurface(panel);
+    else if (platform.startsWith("wayland"))
+        surface = new RenderedSurface(panel);
+    else
         throw EMCIDeviceError("the picture cannot be shown on the '" + platform.toStdString() + "' window system");
-    return new VideoSurface(NativeWidget(display));
+    surface->setGeometry(panel->rect());
+    surface->show();
+    return surface;
 }
 
 VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_NativeWindow);
-    setAttribute(Qt::WA_DontCreateNativeAncestors);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::NoFocus);
-    setGeometry(parent->rect());
-    show();
 }
 
 VideoSurface::~VideoSurface()
@@ -35,7 +62,7 @@ VideoSurface::~VideoSurface()
         beforeDestroy();
 }
 
-std::int64_t VideoSurface::WindowId() { return static_cast<std::int64_t>(winId()); }
+void VideoSurface::Attach(MpvCore& /*core*/) {}
 
 void VideoSurface::StartWhenShown(std::function<void()> start)
 {

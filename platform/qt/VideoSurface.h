@@ -1,24 +1,29 @@
 #pragma once
 
-// Inside the Qt side only: the native window the media core draws the picture into.
+// Inside the Qt side only: where the media core's picture goes on the screen.
 #include <chrono>
-#include <cstdint>
 #include <functional>
 
 #include <QWidget>
 
+class MpvCore;
 class TPanel;
 
-// A black child of the display panel with a native window of its own, whose id the core draws
-// into. If it goes with its panel before the player is closed, beforeDestroy stops the core first.
+// A black child of the display panel that shows the core's picture. Which kind depends on the
+// window system: on X11 the core draws into a native window of ours by its id; on Wayland, which
+// has no such ids, it renders into memory through the render API and the widget paints that.
+// If the surface goes with its panel before the player is closed, beforeDestroy stops the core.
 class VideoSurface : public QWidget {
 public:
-    // Raises EMCIDeviceError where the window system has no window ids to draw into (only X11
-    // has them): there the film cannot be shown, which is a failed open, not a black screen.
-    static VideoSurface* EmbedInto(TPanel& display);
+    // Raises EMCIDeviceError where the window system has no way to show the picture: there the
+    // film cannot be shown, which is a failed open, not a black screen.
+    static VideoSurface* For(TPanel& display);
     ~VideoSurface() override;
 
-    std::int64_t WindowId();
+    // Before the core starts: its video output, pointed at this surface.
+    virtual void PrepareCore(MpvCore& core) = 0;
+    // After the core has started and before a film is loaded.
+    virtual void Attach(MpvCore& core);
 
     // Calls start once the surface's top-level window is on the screen: a film started while its
     // window is still being mapped would lose its first pictures and play its sound over a blank
@@ -29,8 +34,10 @@ public:
 
     std::function<void()> beforeDestroy;
 
-private:
+protected:
     explicit VideoSurface(QWidget* parent);
+
+private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void StartNow();
 

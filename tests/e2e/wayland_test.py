@@ -1,10 +1,10 @@
 """On a Wayland desktop: headless sway with a bar and XWayland, as Debian's and Ubuntu's Wayland
-sessions have them. Not yet in the default run: under load a start still now and then comes up
-tiled below the bar instead of full screen (the window manager's XWayland side does not always
-take the full-screen state the window asks for before it is mapped). The program runs through XWayland; the screen is read with grim, the window
-state with swaymsg, keys come from wtype. sway refuses to run as root, so as root the compositor
-and the program run as "nobody"."""
+sessions have them. The program runs natively (Qt's Wayland platform, the picture rendered by the
+media core into memory), with and without an X server beside it, and through XWayland where it is
+asked to. The screen is read with grim, the window state with swaymsg, keys come from wtype.
+sway refuses to run as root, so as root the compositor and the program run as "nobody"."""
 import json
+import signal
 import os
 import shutil
 import subprocess
@@ -14,7 +14,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import CORNERS, FILMS, PROGRAM, near
+from harness import CORNERS, END_TIME_SCALE, FILMS, PROGRAM, near
 from xsession import HEIGHT, WIDTH, ProgramFolder
 
 SWAY_CONFIG = f"""xwayland enable
@@ -27,7 +27,7 @@ bar {{
 
 
 @unittest.skipUnless(shutil.which("sway") and shutil.which("grim") and shutil.which("wtype"), "needs sway, grim, wtype")
-class UnderSwayThroughXWayland(unittest.TestCase):
+class UnderSway(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         # Its own user and group, no others: sway will not run with root's.
@@ -100,33 +100,87 @@ class UnderSwayThroughXWayland(unittest.TestCase):
             time.sleep(0.1)
         return False
 
-    def kinolo_window(self):
-        """The program's window in sway's tree, or an empty one."""
+    def kinolo_windows(self):
+        """The program's windows in sway's tree (native ones by app id, XWayland ones by class)."""
+        found = []
         stack = [json.loads(self.swaymsg("-t", "get_tree") or "{}")]
         while stack:
             node = stack.pop()
-            if (node.get("window_properties") or {}).get("class") == "kinolo":
-                return node
+            if node.get("app_id") == "kinolo" or (node.get("window_properties") or {}).get("class") == "kinolo":
+                found.append(node)
             stack += node.get("nodes", []) + node.get("floating_nodes", [])
-        return {}
+        return found
 
-    def start(self, *arguments, extra_env=None):
+    def kinolo_window(self):
+        windows = self.kinolo_windows()
+        return windows[0] if windows else {}
+
+    def start(self, *arguments, extra_env=None, x_server=True):
+        env = dict(self.env, **(extra_env or {}))
+        if not x_server:
+            del env["DISPLAY"]
         log = tempfile.TemporaryFile()
-        process = subprocess.Popen([str(self.folder.program), *arguments], env=dict(self.env, **(extra_env or {})),
-                                   **self.as_user, cwd=str(self.base), stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        process = subprocess.Popen([str(self.folder.program), *arguments], env=env, **self.as_user, cwd=str(self.base),
+                                   stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self.addCleanup(self.stop, process, log)
         return process, log
 
-    def end_with_escape(self, process, log):
-        self.run_as_user("wtype", "-s", "600", "-k", "Escape")
-        try:
-            status = process.wait(5)
-        except subprocess.TimeoutExpired:
+    @staticmethod
+    def stop(process, log):
+        if process.poll() is None:
             process.kill()
-            status = None
-        log.seek(0)
-        output = log.read().decode(errors="replace")
+            process.wait()
         log.close()
-        self.assertEqual(status, 0, output)
+
+    @staticmethod
+    def output(log):
+        log.seek(0)
+        return log.read().decode(errors="replace")
+
+    def key(self, name):
+        self.run_as_user("wtype", "-s", "600", "-k", name)
+
+    def assert_ends_with_zero(self, process, log, timeout=5):
+        try:
+            status = process.wait(timeout * END_TIME_SCALE)
+        except subprocess.TimeoutExpired:
+            status = None
+        self.assertEqual(status, 0, self.output(log))
+
+    def end_with_escape(self, process, log):
+        self.key("Escape")
+        self.assert_ends_with_zero(process, log)
+
+    def assert_fills_output_full_screen(self, process, log):
+        filled = self.wait_film_fills_output()
+        window = self.kinolo_window()
+        self.assertTrue(filled, f"{[self.pixel(x, y) for (x, y), _ in CORNERS]} "
+                                f"mode {window.get('fullscreen_mode')} {window.get('rect')}\n{self.output(log)}")
+        self.assertEqual(window.get("fullscreen_mode"), 1, self.output(log))
+
+    def wait_for_window(self, wanted, timeout=10):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            windows = self.kinolo_windows()
+            if wanted(windows):
+                return windows
+            time.sleep(0.1)
+        return self.kinolo_windows()
+
+    def test_the_film_fills_the_output_above_the_bar_natively_and_through_xwayland(self):
+        cases = {
+            "natively, an X server beside": ({}, True, None),
+            "natively, no X server at all": ({}, False, None),
+            "the session asking Qt for Wayland": ({"QT_QPA_PLATFORM": "wayland"}, True, None),
+            "through XWayland, asked for": ({"QT_QPA_PLATFORM": "xcb"}, True, "class"),
+        }
+        for name, (extra_env, x_server, kind) in cases.items():
+            with self.subTest(name):
+                process, log = self.start("quadrants.avi", extra_env=extra_env, x_server=x_server)
+                self.assert_fills_output_full_screen(process, log)
+                native = "app_id" in self.kinolo_window() and self.kinolo_window()["app_id"] == "kinolo"
+                self.assertEqual(native, kind is None, self.kinolo_window())
+                self.end_with_escape(process, log)
 
     def test_every_start_fills_the_output_above_the_bar_even_under_load(self):
         load = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
@@ -134,21 +188,12 @@ class UnderSwayThroughXWayland(unittest.TestCase):
             for start in range(20):
                 with self.subTest(start=start):
                     process, log = self.start("quadrants.avi")
-                    filled = self.wait_film_fills_output()
-                    window = self.kinolo_window()
-                    self.assertTrue(filled, f"{[self.pixel(x, y) for (x, y), _ in CORNERS]} "
-                                            f"mode {window.get('fullscreen_mode')} {window.get('rect')}")
-                    self.assertEqual(window.get("fullscreen_mode"), 1)
+                    self.assert_fills_output_full_screen(process, log)
                     self.end_with_escape(process, log)
         finally:
             for process in load:
                 process.kill()
                 process.wait()
-
-    def test_a_session_that_asks_qt_for_wayland_still_fills_the_output(self):
-        process, log = self.start("quadrants.avi", extra_env={"QT_QPA_PLATFORM": "wayland"})
-        self.assertTrue(self.wait_film_fills_output(), [self.pixel(x, y) for (x, y), _ in CORNERS])
-        self.end_with_escape(process, log)
 
     def test_a_film_with_only_sound_keeps_the_whole_output_black(self):
         process, log = self.start("sound-only.mp3")
@@ -161,6 +206,34 @@ class UnderSwayThroughXWayland(unittest.TestCase):
         for x, y in points:
             self.assertTrue(near(self.pixel(x, y), (0, 0, 0), 10), f"{x},{y}: {self.pixel(x, y)}")
         self.end_with_escape(process, log)
+
+    def test_the_warning_and_the_dialog_appear_and_answer_natively(self):
+        process, log = self.start("garbage.avi", x_server=False)
+        windows = self.wait_for_window(lambda found: len(found) == 1)
+        self.assertEqual(len(windows), 1, self.output(log))
+        self.assertNotEqual(windows[0].get("fullscreen_mode"), 1, "the box came up full screen")
+        self.key("Return")
+        self.assert_ends_with_zero(process, log)
+        self.assertIn("garbage.avi' could not be opened", self.output(log))
+
+        process, log = self.start(x_server=False)
+        dialog = self.wait_for_window(lambda found: len(found) == 1)
+        self.assertEqual(len(dialog), 1, self.output(log))
+        time.sleep(0.5)
+        self.key("Escape")
+        box = self.wait_for_window(lambda found: len(found) == 1 and found[0]["id"] != dialog[0]["id"])
+        self.assertEqual(len(box), 1, self.output(log))
+        self.assertNotEqual(box[0]["id"], dialog[0]["id"], "the dialog did not give way to the box")
+        self.key("Return")
+        self.assert_ends_with_zero(process, log)
+
+    def test_sigterm_ends_a_playing_film_promptly(self):
+        process, log = self.start("quadrants.avi", x_server=False)
+        self.assert_fills_output_full_screen(process, log)
+        started = time.monotonic()
+        process.send_signal(signal.SIGTERM)
+        self.assert_ends_with_zero(process, log, timeout=2)
+        self.assertLess(time.monotonic() - started, 2 * END_TIME_SCALE)
 
 
 if __name__ == "__main__":

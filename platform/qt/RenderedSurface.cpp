@@ -1,0 +1,133 @@
+#include "platform/qt/RenderedSurface.h"
+
+#include <cstdlib>
+
+#include <QImage>
+#include <QMetaObject>
+#include <QPainter>
+#include <mpv/render.h>
+
+#include "platform/qt/MpvCore.h"
+
+void RenderedSurface::Picture::Resize(QSize wanted)
+{
+    if (wanted == size)
+        return;
+    size = wanted;
+    stride = (static_cast<std::size_t>(wanted.width()) * 4 + 63) / 64 * 64;
+    pixels.reset(static_cast<unsigned char*>(std::aligned_alloc(64, stride * static_cast<std::size_t>(wanted.height()))));
+}
+
+RenderedSurface::RenderedSurface(QWidget* parent) : VideoSurface(parent)
+{
+    // Every pixel is painted from the picture (or black before the first one).
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+}
+
+RenderedSurface::~RenderedSurface() { Detach(); }
+
+void RenderedSurface::PrepareCore(MpvCore& core) { core.UseRenderApi(); }
+
+void RenderedSurface::Attach(MpvCore& attached)
+{
+    char api[] = MPV_RENDER_API_TYPE_SW;
+    mpv_render_param parameters[] = {{MPV_RENDER_PARAM_API_TYPE, api}, {MPV_RENDER_PARAM_INVALID, nullptr}};
+    MpvCore::Check(mpv_render_context_create(&renderContext, attached.Handle(), parameters));
+    core = &attached;
+    core->BeforeDestroy([this] { Detach(); });
+    {
+        const std::lock_guard held(lock);
+        targetSize = size() * devicePixelRatioF();
+    }
+    mpv_render_context_set_update_callback(renderContext, &RenderedSurface::PictureWaiting, this);
+    renderer = std::thread(&RenderedSurface::RenderLoop, this);
+}
+
+void RenderedSurface::Detach()
+{
+    if (renderContext == nullptr)
+        return;
+    {
+        const std::lock_guard held(lock);
+        stopping = true;
+    }
+    wake.notify_one();
+    renderer.join();
+    mpv_render_context_set_update_callback(renderContext, nullptr, nullptr);
+    mpv_render_context_free(std::exchange(renderContext, nullptr));
+    core->BeforeDestroy(nullptr);
+    core = nullptr;
+}
+
+// Runs on one of the core's threads: only wakes the render thread.
+void RenderedSurface::PictureWaiting(void* context)
+{
+    auto* surface = static_cast<RenderedSurface*>(context);
+    {
+        const std::lock_guard held(surface->lock);
+        surface->pictureWaiting = true;
+    }
+    surface->wake.notify_one();
+}
+
+void RenderedSurface::RenderLoop()
+{
+    for (;;) {
+        QSize size;
+        {
+            std::unique_lock held(lock);
+            wake.wait(held, [this] { return pictureWaiting || stopping; });
+            if (stopping)
+                return;
+            pictureWaiting = false;
+            size = targetSize;
+        }
+        // A new picture, or the last one again at a new size.
+        const bool newPicture = (mpv_render_context_update(renderContext) & MPV_RENDER_UPDATE_FRAME) != 0;
+        if (size.isEmpty() || (!newPicture && size == drawing.size))
+            continue;
+        drawing.Resize(size);
+        int pixelSize[2] = {size.width(), size.height()};
+        char format[] = "bgr0"; // QImage::Format_RGB32 in memory order on a little-endian machine
+        mpv_render_param parameters[] = {
+            {MPV_RENDER_PARAM_SW_SIZE, pixelSize},
+            {MPV_RENDER_PARAM_SW_FORMAT, format},
+            {MPV_RENDER_PARAM_SW_STRIDE, &drawing.stride},
+            {MPV_RENDER_PARAM_SW_POINTER, drawing.pixels.get()},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        if (mpv_render_context_render(renderContext, parameters) < 0)
+            continue;
+        {
+            const std::lock_guard held(lock);
+            std::swap(shown, drawing);
+            haveShown = true;
+        }
+        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+    }
+}
+
+void RenderedSurface::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    const std::lock_guard held(lock);
+    if (!haveShown) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    const QImage picture(shown.pixels.get(), shown.size.width(), shown.size.height(),
+                         static_cast<qsizetype>(shown.stride), QImage::Format_RGB32);
+    painter.drawImage(rect(), picture);
+}
+
+void RenderedSurface::resizeEvent(QResizeEvent* event)
+{
+    VideoSurface::resizeEvent(event);
+    {
+        const std::lock_guard held(lock);
+        targetSize = size() * devicePixelRatioF();
+        pictureWaiting = true;
+    }
+    wake.notify_one();
+}

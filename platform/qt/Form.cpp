@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/qt/Native.h"
@@ -47,7 +48,39 @@ struct TForm::Window : QWidget {
             form.host->Dispatch([&] { form.Close(); });
     }
 
+    // A window manager that took the window over only after it was mapped (XWayland started for
+    // this very program, as GNOME and sway do on demand) may place it as an ordinary window and
+    // never read the full-screen state it asked for. Asked again, on a mapped window, as a
+    // request the window manager must answer; a few times at most, so that one which refuses
+    // full screen is not fought with.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        KeepFullScreen();
+    }
+
+    void moveEvent(QMoveEvent* event) override
+    {
+        QWidget::moveEvent(event);
+        KeepFullScreen();
+    }
+
+    void KeepFullScreen()
+    {
+        if (!fullScreenWanted || !isVisible() || fullScreenRequests >= 3 || geometry() == PrimaryScreenGeometry())
+            return;
+        ++fullScreenRequests;
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible() || geometry() == PrimaryScreenGeometry())
+                return;
+            setWindowState(windowState() & ~Qt::WindowFullScreen);
+            setWindowState(windowState() | Qt::WindowFullScreen);
+        });
+    }
+
     TForm& form;
+    bool fullScreenWanted = false;
+    int fullScreenRequests = 0;
 };
 
 QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
@@ -88,6 +121,7 @@ void TForm::RevealWindow()
     if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
         window->setGeometry(PrimaryScreenGeometry());
         window->setWindowState(window->windowState() | Qt::WindowFullScreen);
+        window->fullScreenWanted = true;
     }
     window->show();
     window->raise();

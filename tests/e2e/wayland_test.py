@@ -185,11 +185,12 @@ class UnderSway(unittest.TestCase):
     def test_every_start_fills_the_output_above_the_bar_even_under_load(self):
         load = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
         try:
-            for start in range(20):
-                with self.subTest(start=start):
-                    process, log = self.start("quadrants.avi")
-                    self.assert_fills_output_full_screen(process, log)
-                    self.end_with_escape(process, log)
+            for way, extra_env in [("natively", {}), ("through XWayland", {"QT_QPA_PLATFORM": "xcb"})]:
+                for start in range(20):
+                    with self.subTest(way=way, start=start):
+                        process, log = self.start("quadrants.avi", extra_env=extra_env)
+                        self.assert_fills_output_full_screen(process, log)
+                        self.end_with_escape(process, log)
         finally:
             for process in load:
                 process.kill()

@@ -7,7 +7,7 @@ import tempfile
 import time
 import unittest
 
-from harness import BLACK, CLOSING, GREEN, HEIGHT, WIDTH, EndToEnd, near
+from harness import BLACK, CLOSING, GREEN, HEIGHT, REPEATED_STARTS, WIDTH, EndToEnd, near
 
 
 class OnABareXServer(EndToEnd):
@@ -177,7 +177,7 @@ class UnderOpenboxWithAPanel(EndToEnd):
         # that gets to place the window before it asks for the screen never gives it the screen.
         load = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
         try:
-            for start in range(20):
+            for start in range(REPEATED_STARTS):
                 with self.subTest(start=start):
                     run = self.start("quadrants.avi")
                     self.assert_film_fills_screen()

@@ -13,6 +13,9 @@ CLOSING = "...\nKinolo wordt nu gesloten..."
 # How long the program may take to end, as a multiple of the time allowed for a normal build:
 # sanitizer builds do all their work several times slower.
 END_TIME_SCALE = float(os.environ.get("KINOLO_END_TIME_SCALE", "1"))
+# How many starts in a row the full-screen tests make: the start-by-start counts are the normal
+# run's; the sanitizer run, which looks for memory faults, makes fewer.
+REPEATED_STARTS = int(os.environ.get("KINOLO_REPEATED_STARTS", "20"))
 
 RED, GREEN, BLUE, YELLOW, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0), (0, 0, 0)
 # The quadrant film's colours as they must reach the screen's own corners.

@@ -14,7 +14,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import CORNERS, END_TIME_SCALE, FILMS, PROGRAM, near
+from harness import CORNERS, END_TIME_SCALE, FILMS, PROGRAM, REPEATED_STARTS, near
 from xsession import HEIGHT, WIDTH, ProgramFolder
 
 SWAY_CONFIG = f"""xwayland enable
@@ -51,7 +51,9 @@ class UnderSway(unittest.TestCase):
             shutil.copy(os.environ["LSAN_OPTIONS"].split("suppressions=")[1].split(":")[0], readable)
             readable.chmod(0o644)
             cls.env["LSAN_OPTIONS"] = f"suppressions={readable}"
-            cls.env["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "")
+            # Qt's Wayland libraries have no frame pointers: the fast unwinder would stop inside
+            # libwayland, short of the Qt frames that the suppressions name.
+            cls.env["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":fast_unwind_on_malloc=0"
         cls.sway = subprocess.Popen(["sway", "-c", str(config)], env=cls.env, **cls.as_user,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         deadline = time.monotonic() + 15
@@ -186,7 +188,7 @@ class UnderSway(unittest.TestCase):
         load = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
         try:
             for way, extra_env in [("natively", {}), ("through XWayland", {"QT_QPA_PLATFORM": "xcb"})]:
-                for start in range(20):
+                for start in range(REPEATED_STARTS):
                     with self.subTest(way=way, start=start):
                         process, log = self.start("quadrants.avi", extra_env=extra_env)
                         self.assert_fills_output_full_screen(process, log)

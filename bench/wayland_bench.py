@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Kinolo on a Wayland desktop against mpv's Wayland outputs, side by side in one headless sway.
+
+For each player and film: time from process start to the film's red mark on the output (polled
+with grim, so at grim's pace of a few tens of milliseconds), CPU seconds of the player and of the
+compositor over the whole film, and the player's peak RSS. Frames that never reached the output
+are not counted here: grim is too slow to see every frame. Kinolo runs natively (Qt's Wayland
+platform, the core's software renderer); mpv with its shared-memory output (wlshm) and with its
+GPU output on Wayland (software OpenGL without a GPU).
+
+    python3 bench/wayland_bench.py [--runs N] [--build build] [--output docs/benchmarks-wayland.md]
+"""
+import argparse
+import datetime
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path.insert(0, str(ROOT / "bench"))
+os.environ.setdefault("KINOLO", str(ROOT / "build" / "kinolo"))
+os.environ.setdefault("KINOLO_TEST_FILMS", str(ROOT / "build" / "tests" / "films"))
+from benchmark import DURATION, FILMS, cpu_seconds, make_films  # noqa: E402
+from harness import near  # noqa: E402
+from wayland_test import UnderSway  # noqa: E402
+
+MPV = ["mpv", "--no-config", "--really-quiet", "--fs", "--no-keepaspect", "--no-osc", "--cursor-autohide=always"]
+
+
+def players(folder):
+    return {
+        "kinolo (native)": (lambda film: [str(folder / "kinolo"), film], "Escape"),
+        "mpv --vo=wlshm": (lambda film: [*MPV, "--vo=wlshm", str(folder / film)], "q"),
+        "mpv --vo=gpu (wayland)": (lambda film: [*MPV, "--vo=gpu", "--gpu-context=wayland", str(folder / film)], "q"),
+    }
+
+
+def peak_rss_mb(pid):
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1]) / 1024
+    return None
+
+
+def play_once(session, folder, command, quit_key):
+    compositor_before = cpu_seconds(session.sway.pid)
+    started = time.monotonic()
+    process = subprocess.Popen(command, env=session.env, **session.as_user, cwd=str(folder),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    first = None
+    deadline = started + 15
+    while first is None and time.monotonic() < deadline and process.poll() is None:
+        if near(session.pixel(20, 20) or (0, 0, 0), (255, 0, 0), 60):
+            first = time.monotonic() - started
+    time.sleep(max(0.0, started + DURATION + 0.5 - time.monotonic()))
+    result = {"first": first, "cpu": None, "rss": None, "compositor": None}
+    if process.poll() is None:
+        result.update(cpu=cpu_seconds(process.pid), rss=peak_rss_mb(process.pid),
+                      compositor=cpu_seconds(session.sway.pid) - compositor_before)
+        session.run_as_user("wtype", "-s", "600", "-k", quit_key)
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+    return result
+
+
+def summary(values, unit, digits=2):
+    values = [v for v in values if v is not None]
+    if not values:
+        return "—"
+    return f"{statistics.median(values):.{digits}f} ({min(values):.{digits}f}–{max(values):.{digits}f}) {unit}"
+
+
+def main():
+    arguments = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    arguments.add_argument("--runs", type=int, default=3)
+    arguments.add_argument("--build", default=str(ROOT / "build"))
+    arguments.add_argument("--output", default=str(ROOT / "docs" / "benchmarks-wayland.md"))
+    options = arguments.parse_args()
+
+    folder = Path(tempfile.mkdtemp(prefix="kinolo-wlbench-"))
+    shutil.copy2(Path(options.build) / "kinolo", folder / "kinolo")
+    make_films(folder)
+    for path in [folder, *folder.iterdir()]:
+        path.chmod(0o755)
+    UnderSway.setUpClass()
+    session = UnderSway("test_a_film_with_only_sound_keeps_the_whole_output_black")
+    try:
+        setups = players(folder)
+        results = {(p, f): [] for p in setups for f in FILMS}
+        for run in range(options.runs):
+            for film_label, (film, _, _) in FILMS.items():
+                for name, (command, quit_key) in setups.items():
+                    results[(name, film_label)].append(play_once(session, folder, command(film), quit_key))
+            print(f"run {run + 1}/{options.runs} done", file=sys.stderr)
+    finally:
+        UnderSway.tearDownClass()
+        shutil.rmtree(folder, ignore_errors=True)
+
+    lines = ["# Benchmarks on Wayland", "",
+             f"Made by `python3 bench/wayland_bench.py --runs {options.runs}` on {datetime.date.today()}, "
+             f"{platform.machine()}, {os.cpu_count()} cores, headless sway (pixman renderer, no GPU), output 1920x1080; "
+             f"{DURATION} s films with sound; runs interleaved player by player.", "",
+             "Median (min–max). First frame is read with grim (a few tens of ms per reading); CPU is user+system "
+             "seconds over the whole film; the compositor's CPU over the same time; RSS is the player's peak. "
+             "Frames not shown are not counted here.", "",
+             "| film | player | first frame | player CPU | compositor CPU | player+compositor CPU | peak RSS |",
+             "|---|---|---|---|---|---|---|"]
+    for film_label in FILMS:
+        for name in setups:
+            rows = results[(name, film_label)]
+            total = [r["cpu"] + r["compositor"] for r in rows if r["cpu"] is not None]
+            lines.append(f"| {film_label} | {name} | {summary([r['first'] for r in rows], 's')} | "
+                         f"{summary([r['cpu'] for r in rows], 's')} | {summary([r['compositor'] for r in rows], 's')} | "
+                         f"{summary(total, 's')} | {summary([r['rss'] for r in rows], 'MB', 0)} |")
+    Path(options.output).write_text("\n".join(lines) + "\n")
+    print("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main()

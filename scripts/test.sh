@@ -12,7 +12,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
   options=(-DKINOLO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-  export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp
+  # Without the list of suppressions used, which LeakSanitizer would print after every run that
+  # matched one: the tests read the program's standard error.
+  export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # On Debian 13 a sanitized program takes 1.3-1.5 s to end from its open dialog (0.3 s unsanitized).
   export KINOLO_END_TIME_SCALE=2

@@ -57,13 +57,15 @@ struct TMediaPlayer::Device : QObject {
     {
         if (!core)
             throw EMCIDeviceError("the device has closed with its display");
-        if (rewind && core->Flag("eof-reached", false))
+        if (rewind && core->Flag("eof-reached", false)) {
             core->SeekToStart(RewindBound);
+            // The rewind read and dropped the events that would have told this.
+            HoldScreenSaverWhilePlaying();
+        }
         if (surface && hasVideo)
             surface->StartWhenShown([this] { StartPending(); });
         else
             MpvCore::Check(core->SetPaused(false));
-        HoldScreenSaverWhilePlaying();
     }
 
     void Stop()

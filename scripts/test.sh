@@ -3,12 +3,21 @@
 # the end-to-end tests, which start their own X servers; then the Windows build (mingw-w64), whose
 # unit and end-to-end tests run under Wine in Wine prefixes of their own. With --sanitize the
 # Linux tests run on a build with AddressSanitizer and UndefinedBehaviorSanitizer, in
-# build-sanitize (the Windows build is left out).
+# build-sanitize (the Windows build is left out). With --build-only it builds and runs nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
 options=()
-if [ "${1:-}" = "--sanitize" ]; then
+sanitize=no
+build_only=no
+for argument in "$@"; do
+  case $argument in
+    --sanitize) sanitize=yes ;;
+    --build-only) build_only=yes ;;
+    *) echo "usage: $0 [--sanitize] [--build-only]" >&2; exit 2 ;;
+  esac
+done
+if [ "$sanitize" = yes ]; then
   build=build-sanitize
   options=(-DKINOLO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
@@ -23,10 +32,13 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 cmake -S . -B "$build" -DBUILD_TESTING=ON "${options[@]}"
 cmake --build "$build" -j "$(nproc)"
+if [ "$build" = build ]; then
+  bash scripts/build-windows.sh -DBUILD_TESTING=ON -DKINOLO_XPROBE="$PWD/build/tests/xprobe"
+fi
+[ "$build_only" = no ] || exit 0
 status=0
 ctest --test-dir "$build" --output-on-failure || status=$?
 if [ "$build" = build ]; then
-  bash scripts/build-windows.sh -DBUILD_TESTING=ON -DKINOLO_XPROBE="$PWD/build/tests/xprobe"
   ctest --test-dir build-windows --output-on-failure || status=$?
 fi
 exit "$status"

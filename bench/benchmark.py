@@ -8,7 +8,10 @@ and of the X server during the film, peak RSS, and the time from the quit key to
 exit. Also the floor: ffmpeg
 decoding and scaling the same film to 1920x1080 into the null muxer. Writes docs/benchmarks.md.
 
-    python3 bench/benchmark.py [--runs N] [--build build]
+    python3 bench/benchmark.py [--runs N] [--build build] [--also LABEL=BUILD ...]
+
+--also adds another build of Kinolo as one more player (for a change measured against the
+code before it, or a build option such as KINOLO_RENDER_API_ON_X11 against the default).
 """
 import argparse
 import datetime
@@ -63,11 +66,17 @@ def make_films(folder):
                     "-c:v", "mpeg4", "-q:v", "2", str(folder / "quadrants.avi")], check=True)
 
 
-def players(folder):
+def is_kinolo(name):
+    return name.startswith("kinolo")
+
+
+def players(folder, kinolos):
     """Each player set up to fill the screen stretched and to end at the end of the film: the
     command for a film, the key that quits it, and whether it ends by itself."""
+    ours = {name: (lambda film, program=program: [str(folder / program), film], "Escape", False)
+            for name, program in kinolos.items()}
     return {
-        "kinolo": (lambda film: [str(folder / "kinolo"), film], "Escape", False),
+        **ours,
         "mpv": (lambda film: ["mpv", "--no-config", "--really-quiet", "--fs", "--no-keepaspect", "--vo=x11",
                               "--no-osc", "--cursor-autohide=always", str(folder / film)], "q", True),
         "gst-play": (lambda film: ["gst-play-1.0", "-q", "--no-interactive", f"--flags={GST_FLAGS}",
@@ -214,14 +223,22 @@ def main():
     arguments.add_argument("--runs", type=int, default=5)
     arguments.add_argument("--build", default=str(ROOT / "build"))
     arguments.add_argument("--output", default=str(ROOT / "docs" / "benchmarks.md"))
+    arguments.add_argument("--also", action="append", default=[], metavar="LABEL=BUILD",
+                           help="another build of Kinolo to run as one more player")
     options = arguments.parse_args()
 
     folder = Path(tempfile.mkdtemp(prefix="kinolo-bench-"))
+    kinolos = {"kinolo": "kinolo"}
     shutil.copy2(Path(options.build) / "kinolo", folder / "kinolo")
+    for also in options.also:
+        label, _, build = also.partition("=")
+        program = "kinolo-" + "".join(c if c.isalnum() else "-" for c in label)
+        shutil.copy2(Path(build) / "kinolo", folder / program)
+        kinolos[f"kinolo ({label})"] = program
     make_films(folder)
     x = XServer()
     try:
-        setups = players(folder)
+        setups = players(folder, kinolos)
         results = {(p, f): [] for p in setups for f in FILMS}
         quits = {p: [] for p in setups}
         for run in range(options.runs):
@@ -280,28 +297,34 @@ def write_report(options, setups, results, quits, fills, floors, screen_floors, 
         if quits[name]:
             lines.append(f"- {name}: {summary([q * 1000 for q in quits[name]], ' ms', 0)}")
     lines += ["", f"Kinolo, garbage file to its warning box on screen: {summary([w * 1000 if w else None for w in warnings], ' ms', 0)}"]
-    lines += ["", "Ratios, Kinolo / best peer (medians):", ""]
+    for kinolo in [name for name in setups if is_kinolo(name)]:
+        lines += ["", f"Ratios, {kinolo} / best peer (medians):", ""]
+        lines += ratios(kinolo, [p for p in setups if not is_kinolo(p)], results, floors, screen_floors)
+    return "\n".join(lines) + "\n"
+
+
+def ratios(kinolo, peers, results, floors, screen_floors):
+    lines = []
     for film in FILMS:
         def median(name, key):
             values = [key(r) for r in results[(name, film)] if key(r) is not None]
             return statistics.median(values) if values else None
-        peers = [p for p in setups if p != "kinolo"]
         for label, key in [("first frame", lambda r: r["first"]), ("player+X CPU", lambda r: r["cpu"] + r["xcpu"]),
                            ("peak RSS", lambda r: r["rss"])]:
-            ours = median("kinolo", key)
+            ours = median(kinolo, key)
             theirs = [(median(p, key), p) for p in peers if median(p, key) is not None]
             if ours is None or not theirs:
                 continue
             best, who = min(theirs)
             lines.append(f"- {film}, {label}: {ours / best:.2f}x ({who})")
-        ours_cpu = median("kinolo", lambda r: r["cpu"] + r["xcpu"])
+        ours_cpu = median(kinolo, lambda r: r["cpu"] + r["xcpu"])
         if ours_cpu:
             lines.append(f"- {film}, player+X CPU against the decode+scale floor: {ours_cpu / floors[film]:.2f}x "
                          f"({ours_cpu / screen_floors[film]:.2f}x against it in the screen's pixels)")
-        missed = median("kinolo", lambda r: r["missed"] if r["first"] is not None else None)
+        missed = median(kinolo, lambda r: r["missed"] if r["first"] is not None else None)
         if missed is not None:
             lines.append(f"- {film}, frames not shown: {missed:.0f} of {FRAMES}")
-    return "\n".join(lines) + "\n"
+    return lines
 
 
 if __name__ == "__main__":

@@ -29,6 +29,12 @@ public:
     }
 };
 
+#ifdef KINOLO_RENDER_API_ON_X11
+constexpr bool RenderApiOnX11 = true;
+#else
+constexpr bool RenderApiOnX11 = false;
+#endif
+
 } // namespace
 
 VideoSurface* VideoSurface::For(TPanel& display)
@@ -36,9 +42,9 @@ VideoSurface* VideoSurface::For(TPanel& display)
     QWidget* panel = NativeWidget(display);
     const QString platform = QGuiApplication::platformName();
     VideoSurface* surface = nullptr;
-    if (platform == "xcb")
+    if (platform == "xcb" && !RenderApiOnX11)
         surface = new EmbeddedSurface(panel);
-    else if (platform.startsWith("wayland"))
+    else if (platform == "xcb" || platform.startsWith("wayland"))
         surface = new RenderedSurface(panel);
     else
         throw EMCIDeviceError("the picture cannot be shown on the '" + platform.toStdString() + "' window system");

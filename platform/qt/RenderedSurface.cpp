@@ -35,6 +35,7 @@ void RenderedSurface::Attach(MpvCore& attached)
     mpv_render_param parameters[] = {{MPV_RENDER_PARAM_API_TYPE, api}, {MPV_RENDER_PARAM_INVALID, nullptr}};
     MpvCore::Check(mpv_render_context_create(&renderContext, attached.Handle(), parameters));
     core = &attached;
+    handle = attached.Handle();
     core->BeforeDestroy([this] { Detach(); });
     {
         const std::lock_guard held(lock);
@@ -48,6 +49,12 @@ void RenderedSurface::Detach()
 {
     if (renderContext == nullptr)
         return;
+    // A picture handed over and never rendered holds the core's video output for 200 ms when
+    // the render context goes (Esc took 270 ms instead of 60): the picture leaves playback
+    // while the render thread still renders, and that thread renders what is still waiting
+    // before it ends. The handle itself, not the holder's: during the core's shutdown the
+    // holder has already let go of it.
+    mpv_set_property_string(handle, "vid", "no");
     {
         const std::lock_guard held(lock);
         stopping = true;
@@ -58,6 +65,7 @@ void RenderedSurface::Detach()
     mpv_render_context_free(std::exchange(renderContext, nullptr));
     core->BeforeDestroy(nullptr);
     core = nullptr;
+    handle = nullptr;
 }
 
 // Runs on one of the core's threads: only wakes the render thread.
@@ -75,16 +83,20 @@ void RenderedSurface::RenderLoop()
 {
     for (;;) {
         QSize size;
+        bool last = false;
         {
             std::unique_lock held(lock);
             wake.wait(held, [this] { return pictureWaiting || stopping; });
-            if (stopping)
-                return;
+            last = stopping;
             pictureWaiting = false;
             size = targetSize;
         }
         // A new picture, or the last one again at a new size.
         const bool newPicture = (mpv_render_context_update(renderContext) & MPV_RENDER_UPDATE_FRAME) != 0;
+        if (last && !newPicture)
+            return;
+        if (last && size.isEmpty())
+            size = QSize(1, 1);
         if (size.isEmpty() || (!newPicture && size == drawing.size))
             continue;
         drawing.Resize(size);
@@ -104,6 +116,8 @@ void RenderedSurface::RenderLoop()
             std::swap(shown, drawing);
             haveShown = true;
         }
+        if (last)
+            return;
         QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
     }
 }

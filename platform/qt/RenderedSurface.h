@@ -9,6 +9,7 @@
 
 #include "platform/qt/VideoSurface.h"
 
+struct mpv_handle;
 struct mpv_render_context;
 
 // For window systems without window ids to draw into (Wayland). The core's software renderer
@@ -43,6 +44,7 @@ private:
     static void PictureWaiting(void* context);
 
     MpvCore* core = nullptr;
+    mpv_handle* handle = nullptr;
     mpv_render_context* renderContext = nullptr;
     std::thread renderer;
     std::mutex lock;

@@ -1,11 +1,15 @@
-"""On a Wayland desktop: headless sway with a bar and XWayland, as Debian's and Ubuntu's Wayland
-sessions have them. The program runs natively (Qt's Wayland platform, the picture rendered by the
-media core into memory), with and without an X server beside it, and through XWayland where it is
-asked to. The screen is read with grim, the window state with swaymsg, keys come from wtype.
-sway refuses to run as root, so as root the compositor and the program run as "nobody"."""
+"""On a Wayland desktop: headless sway with a bar and headless weston with its panel, both with
+XWayland, as Debian's and Ubuntu's Wayland sessions have them. The program runs natively (Qt's
+Wayland platform, the picture rendered by the media core into memory), with and without an X server
+beside it, and through XWayland where it is asked to. Under sway the screen is read with grim, the
+window state with swaymsg, keys come from wtype; weston takes no keys from outside and is read
+with its screenshooter. sway refuses to run as root, so as root the compositors and the program
+run as "nobody"."""
+import glob
 import json
-import signal
 import os
+import re
+import signal
 import shutil
 import subprocess
 import sys
@@ -24,27 +28,32 @@ bar {{
   status_command while true; do date; sleep 1; done
 }}
 """
+# Blue behind the panel, so that a window that is not full screen shows.
+WESTON_CONFIG = """[core]
+idle-time=0
+[shell]
+panel-position=top
+background-color=0xff0000ff
+"""
 
 
-@unittest.skipUnless(shutil.which("sway") and shutil.which("grim") and shutil.which("wtype"), "needs sway, grim, wtype")
-class UnderSway(unittest.TestCase):
+class WaylandDesktop(unittest.TestCase):
+    """A headless compositor of the subclass's, run with the program as an unprivileged user."""
+    compositor = None
+
     @classmethod
     def setUpClass(cls):
         # Its own user and group, no others: sway will not run with root's.
         cls.as_user = {"user": "nobody", "group": "nogroup", "extra_groups": []} if os.getuid() == 0 else {}
         cls.user = cls.as_user.get("user")
-        cls.base = Path(tempfile.mkdtemp(prefix="kinolo-sway-"))
+        cls.base = Path(tempfile.mkdtemp(prefix=f"kinolo-{cls.compositor}-"))
         cls.base.chmod(0o755)
         cls.runtime = cls.base / "runtime"
         cls.runtime.mkdir(mode=0o700)
         if cls.user:
             shutil.chown(cls.runtime, cls.user)
-        config = cls.base / "config"
-        config.write_text(SWAY_CONFIG)
-        config.chmod(0o644)
         cls.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(cls.runtime),
-                   "XDG_RUNTIME_DIR": str(cls.runtime), "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
-                   "WLR_RENDERER": "pixman"}
+                   "XDG_RUNTIME_DIR": str(cls.runtime)}
         if "suppressions=" in os.environ.get("LSAN_OPTIONS", ""):
             # The sanitizer build's suppressions must be readable by that user too.
             readable = cls.base / "lsan.supp"
@@ -57,68 +66,48 @@ class UnderSway(unittest.TestCase):
             # surface). Our own code's leaks are the X11 modules' to find; the one part only this
             # module runs, the render thread's buffers, is owned by unique_ptr.
             cls.env["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
-        cls.sway = subprocess.Popen(["sway", "-c", str(config)], env=cls.env, **cls.as_user,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        deadline = time.monotonic() + 15
-        while not (list(cls.runtime.glob("sway-ipc.*.sock")) and (cls.runtime / "wayland-1").exists()):
-            if time.monotonic() > deadline or cls.sway.poll() is not None:
-                raise RuntimeError("sway did not start")
-            time.sleep(0.1)
-        cls.env["SWAYSOCK"] = str(next(cls.runtime.glob("sway-ipc.*.sock")))
-        cls.env["WAYLAND_DISPLAY"] = "wayland-1"
-        # The X display sway's XWayland serves is the one it gives the programs it starts.
-        display_file = cls.runtime / "display"
-        cls.swaymsg("exec", f"printenv DISPLAY > {display_file}")
-        while not display_file.exists() or not display_file.read_text().strip():
-            if time.monotonic() > deadline:
-                raise RuntimeError("sway's XWayland has no display")
-            time.sleep(0.1)
-        cls.env["DISPLAY"] = display_file.read_text().strip()
+        cls.start_compositor()
         cls.folder = ProgramFolder(PROGRAM, FILMS)
         for path in [cls.folder.path, *cls.folder.path.iterdir()]:
             path.chmod(0o755)
 
     @classmethod
     def tearDownClass(cls):
-        os.killpg(cls.sway.pid, 15)
-        cls.sway.wait(10)
+        os.killpg(cls.server.pid, 15)
+        cls.server.wait(10)
         cls.folder.remove()
         shutil.rmtree(cls.base, ignore_errors=True)
 
     @classmethod
-    def swaymsg(cls, *arguments):
-        return subprocess.run(["swaymsg", *arguments], env=cls.env, **cls.as_user, capture_output=True, text=True,
-                              timeout=10).stdout
+    def config_file(cls, text):
+        config = cls.base / "config"
+        config.write_text(text)
+        config.chmod(0o644)
+        return config
 
-    def run_as_user(self, *command):
-        return subprocess.run(command, env=self.env, **self.as_user, capture_output=True, timeout=10)
+    @classmethod
+    def start_server(cls, command, ready, timeout=15):
+        cls.server = subprocess.Popen(command, env=cls.env, **cls.as_user, cwd=str(cls.runtime),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        deadline = time.monotonic() + timeout
+        while not ready():
+            if time.monotonic() > deadline or cls.server.poll() is not None:
+                raise RuntimeError(f"{command[0]} did not start")
+            time.sleep(0.1)
 
-    def pixel(self, x, y):
-        ppm = self.run_as_user("grim", "-t", "ppm", "-g", f"{x},{y} 1x1", "-").stdout
-        return tuple(ppm[-3:]) if len(ppm) >= 3 else None
+    def run_as_user(self, *command, cwd=None):
+        return subprocess.run(command, env=self.env, **self.as_user, capture_output=True, timeout=10, cwd=cwd)
 
     def wait_film_fills_output(self, timeout=10):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            if all(near(self.pixel(x, y) or (0, 0, 0), colour) for (x, y), colour in CORNERS):
+            if all(near(colour, wanted) for colour, (_, wanted) in zip(self.corners(), CORNERS)):
                 return True
             time.sleep(0.1)
         return False
 
-    def kinolo_windows(self):
-        """The program's windows in sway's tree (native ones by app id, XWayland ones by class)."""
-        found = []
-        stack = [json.loads(self.swaymsg("-t", "get_tree") or "{}")]
-        while stack:
-            node = stack.pop()
-            if node.get("app_id") == "kinolo" or (node.get("window_properties") or {}).get("class") == "kinolo":
-                found.append(node)
-            stack += node.get("nodes", []) + node.get("floating_nodes", [])
-        return found
-
-    def kinolo_window(self):
-        windows = self.kinolo_windows()
-        return windows[0] if windows else {}
+    def corners(self):
+        return [self.pixel(x, y) or (0, 0, 0) for (x, y), _ in CORNERS]
 
     def start(self, *arguments, extra_env=None, x_server=True):
         env = dict(self.env, **(extra_env or {}))
@@ -142,15 +131,79 @@ class UnderSway(unittest.TestCase):
         log.seek(0)
         return log.read().decode(errors="replace")
 
-    def key(self, name):
-        self.run_as_user("wtype", "-s", "600", "-k", name)
-
     def assert_ends_with_zero(self, process, log, timeout=5):
         try:
             status = process.wait(timeout * END_TIME_SCALE)
         except subprocess.TimeoutExpired:
             status = None
         self.assertEqual(status, 0, self.output(log))
+
+    def assert_sigterm_ends_it_promptly(self, process, log):
+        started = time.monotonic()
+        process.send_signal(signal.SIGTERM)
+        self.assert_ends_with_zero(process, log, timeout=2)
+        self.assertLess(time.monotonic() - started, 2 * END_TIME_SCALE)
+
+    def assert_output_stays_black(self, process, log):
+        deadline = time.monotonic() + 10
+        points = [(8, 8), (WIDTH - 9, 8), (8, HEIGHT - 9), (WIDTH - 9, HEIGHT - 9), (WIDTH // 2, HEIGHT // 2)]
+        while time.monotonic() < deadline and not all(near(self.pixel(x, y) or (255,) * 3, (0, 0, 0), 10)
+                                                       for x, y in points):
+            time.sleep(0.1)
+        time.sleep(1.0)
+        for x, y in points:
+            self.assertTrue(near(self.pixel(x, y), (0, 0, 0), 10), f"{x},{y}: {self.pixel(x, y)}\n{self.output(log)}")
+
+
+@unittest.skipUnless(shutil.which("sway") and shutil.which("grim") and shutil.which("wtype"), "needs sway, grim, wtype")
+class UnderSway(WaylandDesktop):
+    compositor = "sway"
+
+    @classmethod
+    def start_compositor(cls):
+        cls.env.update(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
+        config = cls.config_file(SWAY_CONFIG)
+        cls.start_server(["sway", "-c", str(config)],
+                         lambda: list(cls.runtime.glob("sway-ipc.*.sock")) and (cls.runtime / "wayland-1").exists())
+        cls.sway = cls.server
+        cls.env["SWAYSOCK"] = str(next(cls.runtime.glob("sway-ipc.*.sock")))
+        cls.env["WAYLAND_DISPLAY"] = "wayland-1"
+        # The X display sway's XWayland serves is the one it gives the programs it starts.
+        display_file = cls.runtime / "display"
+        cls.swaymsg("exec", f"printenv DISPLAY > {display_file}")
+        deadline = time.monotonic() + 15
+        while not display_file.exists() or not display_file.read_text().strip():
+            if time.monotonic() > deadline:
+                raise RuntimeError("sway's XWayland has no display")
+            time.sleep(0.1)
+        cls.env["DISPLAY"] = display_file.read_text().strip()
+
+    @classmethod
+    def swaymsg(cls, *arguments):
+        return subprocess.run(["swaymsg", *arguments], env=cls.env, **cls.as_user, capture_output=True, text=True,
+                              timeout=10).stdout
+
+    def pixel(self, x, y):
+        ppm = self.run_as_user("grim", "-t", "ppm", "-g", f"{x},{y} 1x1", "-").stdout
+        return tuple(ppm[-3:]) if len(ppm) >= 3 else None
+
+    def kinolo_windows(self):
+        """The program's windows in sway's tree (native ones by app id, XWayland ones by class)."""
+        found = []
+        stack = [json.loads(self.swaymsg("-t", "get_tree") or "{}")]
+        while stack:
+            node = stack.pop()
+            if node.get("app_id") == "kinolo" or (node.get("window_properties") or {}).get("class") == "kinolo":
+                found.append(node)
+            stack += node.get("nodes", []) + node.get("floating_nodes", [])
+        return found
+
+    def kinolo_window(self):
+        windows = self.kinolo_windows()
+        return windows[0] if windows else {}
+
+    def key(self, name):
+        self.run_as_user("wtype", "-s", "600", "-k", name)
 
     def end_with_escape(self, process, log):
         self.key("Escape")
@@ -159,7 +212,7 @@ class UnderSway(unittest.TestCase):
     def assert_fills_output_full_screen(self, process, log):
         filled = self.wait_film_fills_output()
         window = self.kinolo_window()
-        self.assertTrue(filled, f"{[self.pixel(x, y) for (x, y), _ in CORNERS]} "
+        self.assertTrue(filled, f"{self.corners()} "
                                 f"mode {window.get('fullscreen_mode')} {window.get('rect')}\n{self.output(log)}")
         self.assertEqual(window.get("fullscreen_mode"), 1, self.output(log))
 
@@ -203,14 +256,7 @@ class UnderSway(unittest.TestCase):
 
     def test_a_film_with_only_sound_keeps_the_whole_output_black(self):
         process, log = self.start("sound-only.mp3")
-        deadline = time.monotonic() + 10
-        points = [(8, 8), (WIDTH - 9, 8), (8, HEIGHT - 9), (WIDTH - 9, HEIGHT - 9), (WIDTH // 2, HEIGHT // 2)]
-        while time.monotonic() < deadline and not all(near(self.pixel(x, y) or (255,) * 3, (0, 0, 0), 10)
-                                                       for x, y in points):
-            time.sleep(0.1)
-        time.sleep(1.0)
-        for x, y in points:
-            self.assertTrue(near(self.pixel(x, y), (0, 0, 0), 10), f"{x},{y}: {self.pixel(x, y)}")
+        self.assert_output_stays_black(process, log)
         self.end_with_escape(process, log)
 
     def test_the_warning_and_the_dialog_appear_and_answer_natively(self):
@@ -236,10 +282,85 @@ class UnderSway(unittest.TestCase):
     def test_sigterm_ends_a_playing_film_promptly(self):
         process, log = self.start("quadrants.avi", x_server=False)
         self.assert_fills_output_full_screen(process, log)
-        started = time.monotonic()
-        process.send_signal(signal.SIGTERM)
-        self.assert_ends_with_zero(process, log, timeout=2)
-        self.assertLess(time.monotonic() - started, 2 * END_TIME_SCALE)
+        self.assert_sigterm_ends_it_promptly(process, log)
+
+
+@unittest.skipUnless(shutil.which("weston") and shutil.which("weston-screenshooter"), "needs weston")
+class UnderWeston(WaylandDesktop):
+    """weston's desktop shell, its panel at the top. It takes no keys from outside: every run is
+    ended by SIGTERM, as a desktop ends it when the session ends."""
+    compositor = "weston"
+
+    @classmethod
+    def start_compositor(cls):
+        config = cls.config_file(WESTON_CONFIG)
+        log = cls.runtime / "weston.log"
+        # --debug lets the screenshooter read the output.
+        cls.start_server(["weston", "--backend=headless-backend.so", "--use-pixman", f"--width={WIDTH}",
+                          f"--height={HEIGHT}", "--xwayland", "--socket=wayland-1", f"--config={config}", "--debug",
+                          f"--log={log}"],
+                         lambda: (cls.runtime / "wayland-1").exists() and log.exists()
+                         and re.search(r"xserver listening on display (:\d+)", log.read_text()))
+        cls.env["WAYLAND_DISPLAY"] = "wayland-1"
+        cls.env["DISPLAY"] = re.search(r"xserver listening on display (:\d+)", log.read_text()).group(1)
+
+    def screenshot(self):
+        """The whole output as rows of RGB bytes."""
+        for old in glob.glob(str(self.runtime / "wayland-screenshot-*.png")):
+            os.remove(old)
+        self.run_as_user("weston-screenshooter", cwd=str(self.runtime))
+        shots = glob.glob(str(self.runtime / "wayland-screenshot-*.png"))
+        if not shots:
+            return None
+        return subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", shots[0], "-f", "rawvideo",
+                               "-pix_fmt", "rgb24", "-"], capture_output=True, timeout=10).stdout
+
+    def pixel(self, x, y):
+        return self.pixels([(x, y)])[0]
+
+    def pixels(self, points):
+        shot = self.screenshot()
+        if not shot or len(shot) < WIDTH * HEIGHT * 3:
+            return [None] * len(points)
+        return [tuple(shot[(y * WIDTH + x) * 3:(y * WIDTH + x) * 3 + 3]) for x, y in points]
+
+    def corners(self):
+        return [colour or (0, 0, 0) for colour in self.pixels([point for point, _ in CORNERS])]
+
+    def assert_fills_output(self, process, log):
+        self.assertTrue(self.wait_film_fills_output(), f"{self.corners()}\n{self.output(log)}")
+
+    def test_the_film_fills_the_output_above_the_panel_natively_and_through_xwayland(self):
+        cases = {
+            "natively, no X server at all": ({}, False),
+            "natively, an X server beside": ({}, True),
+            "through XWayland, asked for": ({"QT_QPA_PLATFORM": "xcb"}, True),
+        }
+        for name, (extra_env, x_server) in cases.items():
+            with self.subTest(name):
+                process, log = self.start("quadrants.avi", extra_env=extra_env, x_server=x_server)
+                self.assert_fills_output(process, log)
+                self.assert_sigterm_ends_it_promptly(process, log)
+
+    def test_every_start_through_xwayland_fills_the_output_even_under_load(self):
+        # Natively the full-screen request comes with the window's first frame; through XWayland
+        # the window manager may have placed the window before it asks for the screen.
+        load = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
+        try:
+            for start in range(REPEATED_STARTS):
+                with self.subTest(start=start):
+                    process, log = self.start("quadrants.avi", extra_env={"QT_QPA_PLATFORM": "xcb"})
+                    self.assert_fills_output(process, log)
+                    self.assert_sigterm_ends_it_promptly(process, log)
+        finally:
+            for process in load:
+                process.kill()
+                process.wait()
+
+    def test_a_film_with_only_sound_keeps_the_whole_output_black(self):
+        process, log = self.start("sound-only.mp3", x_server=False)
+        self.assert_output_stays_black(process, log)
+        self.assert_sigterm_ends_it_promptly(process, log)
 
 
 if __name__ == "__main__":

@@ -122,6 +122,19 @@ def main():
             lines.append(f"| {film_label} | {name} | {summary([r['first'] for r in rows], 's')} | "
                          f"{summary([r['cpu'] for r in rows], 's')} | {summary([r['compositor'] for r in rows], 's')} | "
                          f"{summary(total, 's')} | {summary([r['rss'] for r in rows], 'MB', 0)} |")
+    lines += ["", "Ratios, Kinolo / best peer (medians):", ""]
+    for film_label in FILMS:
+        def median(name, key):
+            values = [key(r) for r in results[(name, film_label)] if key(r) is not None]
+            return statistics.median(values) if values else None
+        for label, key in [("first frame", lambda r: r["first"]),
+                           ("player+compositor CPU", lambda r: r["cpu"] + r["compositor"] if r["cpu"] is not None else None),
+                           ("peak RSS", lambda r: r["rss"])]:
+            ours = median("kinolo (native)", key)
+            theirs = [(median(p, key), p) for p in setups if p != "kinolo (native)" and median(p, key) is not None]
+            if ours is not None and theirs:
+                best, who = min(theirs)
+                lines.append(f"- {film_label}, {label}: {ours / best:.2f}x ({who})")
     Path(options.output).write_text("\n".join(lines) + "\n")
     print("\n".join(lines))
 

@@ -265,7 +265,9 @@ def main():
 
 def write_report(options, setups, results, quits, fills, floors, screen_floors, watcher_x, warnings):
     lines = ["# Benchmarks", "",
-             f"Made by `python3 bench/benchmark.py --runs {options.runs}` on {datetime.date.today()}, "
+             f"Made by `python3 bench/benchmark.py --runs {options.runs}"
+             + "".join(f" --also '{also.partition('=')[0]}=BUILD'" for also in options.also)
+             + f"` on {datetime.date.today()}, "
              f"{platform.machine()}, {os.cpu_count()} cores, Xvfb {WIDTH}x{HEIGHT}x24, no GPU; "
              f"{DURATION} s films with sound; runs interleaved player by player.", "",
              "Versions: " + "; ".join([version(["mpv", "--version"]), version(["gst-play-1.0", "--version"]),

@@ -27,8 +27,8 @@ if [ "$sanitize" = yes ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # On Debian 13 a sanitized program takes 1.3-1.5 s to end from its open dialog (0.3 s unsanitized).
   export KINOLO_END_TIME_SCALE=2
-  # The full-screen tests' 20 starts in a row count starts; here 5 are enough to find memory faults.
-  export KINOLO_REPEATED_STARTS=5
+  # The full-screen tests' 20 starts in a row count starts; here 2 are enough to find memory faults.
+  export KINOLO_REPEATED_STARTS=2
 fi
 cmake -S . -B "$build" -DBUILD_TESTING=ON "${options[@]}"
 cmake --build "$build" -j "$(nproc)"

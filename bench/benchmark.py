@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
-"""Kinolo against general players on this machine, side by side in one run of one X server.
+"""Kinolo against general players on this machine, side by side, on the screen sizes people have.
 
-For each player and film: time from process start to the first frame on screen (read from
-outside, by polling a screen pixel), the frames that never reached the screen (every frame shows
-its number as a row of light and dark cells, read from outside as well), CPU seconds of the player
-and of the X server during the film, peak RSS, and the time from the quit key to the process's
-exit. Also the floor: ffmpeg
-decoding and scaling the same film to 1920x1080 into the null muxer. Writes docs/benchmarks.md.
+For each screen (1366x768, 1920x1080, 3840x2160, each its own Xvfb), film (from a 352x288 MPEG-1 to
+a 2160p H.264, HEVC, VP9 and AV1; all made here with ffmpeg) and player: time from process start
+to the first frame on screen (read from outside, by polling a screen pixel), the frames that never
+reached the screen (every frame shows its number as a row of light and dark cells, read from
+outside as well), CPU seconds of the player and of the X server during the film, the cost per
+megapixel put on the screen, and peak RSS. Also the floor: ffmpeg decoding and scaling the same
+film into the screen's pixels, into the null muxer; and on the 1920x1080 screen the time from the
+quit key to the process's exit and Kinolo's time to its warning box. The report gives each row's
+ratios against the best peer with the targets, how each figure grows from the smallest case to the
+largest, and the film size at which each player starts to lose frames. Writes docs/benchmarks.md.
 
-    python3 bench/benchmark.py [--runs N] [--build build] [--also LABEL=BUILD ...]
+    python3 bench/benchmark.py [--runs N] [--quick] [--build build] [--also LABEL=BUILD ...]
 
---also adds another build of Kinolo as one more player (for a change measured against the
-code before it, or a build option such as KINOLO_RENDER_API_ON_X11 against the default).
+--quick plays only the 1920x1080 screen's 640x360 and 1080p H.264 rows. --also adds another build
+of Kinolo as one more player (for a change measured against the code before it, or a build option
+such as KINOLO_RENDER_API_ON_X11 against the default).
 """
 import argparse
 import datetime
@@ -28,9 +33,9 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 os.environ.setdefault("XPROBE", str(ROOT / "build" / "tests" / "xprobe"))
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-from xsession import HEIGHT, WIDTH, XServer  # noqa: E402
+from xsession import XServer  # noqa: E402
 
-DURATION = 10
+DURATION = 8
 RATE = 30
 FRAMES = DURATION * RATE
 # Every frame of a benchmark film has a red block in its top-left corner and its number in binary
@@ -40,17 +45,40 @@ CELLS = 11
 # playbin's own converters would keep the film's proportions (borders); without them
 # (native-video, and no subtitle, deinterlace or colour-balance stages) the sink stretches.
 GST_FLAGS = "0x53"
-SINK = f"videoconvertscale add-borders=false ! video/x-raw,width={WIDTH},height={HEIGHT},pixel-aspect-ratio=1/1 ! ximagesink"
 
+SCREENS = {"1366x768": (1366, 768), "1920x1080": (1920, 1080), "3840x2160": (3840, 2160)}
+MAIN_SCREEN = "1920x1080"
+H264 = ["-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k"]
+OPUS = ["-c:a", "libopus", "-b:a", "128k"]
+# label: (file name, size, encoder arguments); in the order of the report.
 FILMS = {
+    "352x288 MPEG-1 MPG": ("vcd.mpg", "352x288", ["-c:v", "mpeg1video", "-q:v", "4", "-c:a", "mp2", "-b:a", "192k"]),
     "640x360 MPEG-4 AVI": ("small.avi", "640x360", ["-c:v", "mpeg4", "-q:v", "3", "-c:a", "libmp3lame", "-b:a", "128k"]),
-    "1920x1080 H.264 MP4": ("full.mp4", "1920x1080", ["-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
-                                                        "-c:a", "aac", "-b:a", "128k"]),
+    "640x360 WMV": ("small.wmv", "640x360", ["-c:v", "wmv2", "-b:v", "1500k", "-c:a", "wmav2", "-b:a", "128k"]),
+    "1920x1080 H.264 MP4": ("full.mp4", "1920x1080", H264),
+    "1920x1080 HEVC MP4": ("full-hevc.mp4", "1920x1080", ["-c:v", "libx265", "-preset", "ultrafast", "-tag:v", "hvc1",
+                                                          "-x265-params", "log-level=error", "-pix_fmt", "yuv420p",
+                                                          "-c:a", "aac", "-b:a", "128k"]),
+    "1920x1080 VP9 WebM": ("full-vp9.webm", "1920x1080", ["-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
+                                                          "-row-mt", "1", "-b:v", "4M", *OPUS]),
+    "1920x1080 AV1 WebM": ("full-av1.webm", "1920x1080", ["-c:v", "libsvtav1", "-preset", "12", "-crf", "35", *OPUS]),
+    "3840x2160 H.264 MP4": ("uhd.mp4", "3840x2160", H264),
 }
+LARGEST_FILM = "3840x2160 H.264 MP4"
+QUICK_FILMS = ["640x360 MPEG-4 AVI", "1920x1080 H.264 MP4"]
+# ffplay converts and scales on one thread at several times everyone's CPU: measured on the main
+# screen only, where it has always been.
+MAIN_SCREEN_ONLY = {"ffplay"}
 
 
-def make_films(folder):
-    for name, size, codec in FILMS.values():
+def film_pixels(label):
+    width, height = FILMS[label][1].split("x")
+    return int(width) * int(height)
+
+
+def make_films(folder, labels=None):
+    for label in labels or FILMS:
+        name, size, codec = FILMS[label]
         number = "".join(f",drawbox=x=iw*{k + 1}/{CELLS}:y=ih*7/8:w=iw/{CELLS}:h=ih/8:color=white:t=fill"
                          f":enable='eq(mod(floor(n/pow(2\\,{k}))\\,2)\\,1)'" for k in range(CELLS - 1))
         picture = (f"testsrc2=s={size}:r={RATE}:d={DURATION},drawbox=x=0:y=0:w=iw/8:h=ih/8:color=red:t=fill,"
@@ -70,9 +98,11 @@ def is_kinolo(name):
     return name.startswith("kinolo")
 
 
-def players(folder, kinolos):
+def players(folder, kinolos, width, height):
     """Each player set up to fill the screen stretched and to end at the end of the film: the
     command for a film, the key that quits it, and whether it ends by itself."""
+    sink = (f"videoconvertscale add-borders=false ! video/x-raw,width={width},height={height},pixel-aspect-ratio=1/1"
+            " ! ximagesink")
     ours = {name: (lambda film, program=program: [str(folder / program), film], "Escape", False)
             for name, program in kinolos.items()}
     return {
@@ -80,9 +110,9 @@ def players(folder, kinolos):
         "mpv": (lambda film: ["mpv", "--no-config", "--really-quiet", "--fs", "--no-keepaspect", "--vo=x11",
                               "--no-osc", "--cursor-autohide=always", str(folder / film)], "q", True),
         "gst-play": (lambda film: ["gst-play-1.0", "-q", "--no-interactive", f"--flags={GST_FLAGS}",
-                                   f"--videosink={SINK}", str(folder / film)], None, True),
+                                   f"--videosink={sink}", str(folder / film)], None, True),
         "ffplay": (lambda film: ["ffplay", "-loglevel", "quiet", "-fs", "-autoexit", "-vf",
-                                 f"scale={WIDTH}:{HEIGHT},setsar=1", str(folder / film)], "Escape", True),
+                                 f"scale={width}:{height},setsar=1", str(folder / film)], "Escape", True),
     }
 
 
@@ -163,11 +193,11 @@ def watcher_cost(x):
     return cpu_seconds(x.process.pid) - before
 
 
-def stretched(x, command):
+def stretched(x, command, width, height):
     player = subprocess.Popen(command, env=x.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
-    corners = [((8, 8), (255, 0, 0)), ((WIDTH - 9, 8), (0, 255, 0)), ((8, HEIGHT - 9), (0, 0, 255)),
-               ((WIDTH - 9, HEIGHT - 9), (255, 255, 0))]
+    corners = [((8, 8), (255, 0, 0)), ((width - 9, 8), (0, 255, 0)), ((8, height - 9), (0, 0, 255)),
+               ((width - 9, height - 9), (255, 255, 0))]
     ok = all(x.wait_pixel(cx, cy, colour, tolerance=90, timeout_ms=8000) is not None for (cx, cy), colour in corners)
     player.kill()
     player.wait()
@@ -191,13 +221,12 @@ def warning_time(x, folder):
     return shown
 
 
-def floor(folder, film, screen_format=False):
-    """ffmpeg's CPU for decoding and scaling to the screen's size; with screen_format also
-    converting to the 32-bit pixels the X image needs."""
-    scale = f"scale={WIDTH}:{HEIGHT}" + (",format=bgr0" if screen_format else "")
+def floor(folder, film, width, height):
+    """ffmpeg's CPU for decoding and scaling to the screen's size in the 32-bit pixels an X image
+    needs."""
     started = os.times()
-    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", str(folder / film), "-vf", scale,
-                    "-f", "null", "-"], check=True)
+    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", str(folder / film), "-vf",
+                    f"scale={width}:{height},format=bgr0", "-f", "null", "-"], check=True)
     ended = os.times()
     return (ended.children_user - started.children_user) + (ended.children_system - started.children_system)
 
@@ -218,15 +247,37 @@ def summary(values, unit, digits):
     return f"{fmt.format(statistics.median(values))} ({fmt.format(min(values))}–{fmt.format(max(values))}){unit}"
 
 
+def median(rows, key):
+    values = [key(r) for r in rows if r["first"] is not None and key(r) is not None]
+    return statistics.median(values) if values else None
+
+
+def total_cpu(row):
+    return row["cpu"] + row["xcpu"]
+
+
+def per_shown_megapixel(screen):
+    """Player+X CPU in milliseconds per megapixel put on the screen."""
+    width, height = SCREENS[screen]
+
+    def cost(row):
+        shown = FRAMES - row["missed"]
+        return 1000 * total_cpu(row) / (shown * width * height / 1e6) if shown > 0 else None
+    return cost
+
+
 def main():
     arguments = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    arguments.add_argument("--runs", type=int, default=5)
+    arguments.add_argument("--runs", type=int, default=1)
+    arguments.add_argument("--quick", action="store_true", help="the 1920x1080 screen's 640x360 and 1080p rows only")
     arguments.add_argument("--build", default=str(ROOT / "build"))
     arguments.add_argument("--output", default=str(ROOT / "docs" / "benchmarks.md"))
     arguments.add_argument("--also", action="append", default=[], metavar="LABEL=BUILD",
                            help="another build of Kinolo to run as one more player")
     options = arguments.parse_args()
 
+    rows = ([(MAIN_SCREEN, film) for film in QUICK_FILMS] if options.quick
+            else [(screen, film) for screen in SCREENS for film in FILMS])
     folder = Path(tempfile.mkdtemp(prefix="kinolo-bench-"))
     kinolos = {"kinolo": "kinolo"}
     shutil.copy2(Path(options.build) / "kinolo", folder / "kinolo")
@@ -235,97 +286,172 @@ def main():
         program = "kinolo-" + "".join(c if c.isalnum() else "-" for c in label)
         shutil.copy2(Path(build) / "kinolo", folder / program)
         kinolos[f"kinolo ({label})"] = program
-    make_films(folder)
-    x = XServer()
+    make_films(folder, sorted({film for _, film in rows}, key=list(FILMS).index))
+    names = list(players(folder, kinolos, *SCREENS[MAIN_SCREEN]))
+    results = {}
+    quits, fills, warnings, floors, watcher_x = {}, {}, [], {}, {}
     try:
-        setups = players(folder, kinolos)
-        results = {(p, f): [] for p in setups for f in FILMS}
-        quits = {p: [] for p in setups}
-        for run in range(options.runs):
-            for film_label, (film, _, _) in FILMS.items():
-                for name, (command, quit_key, ends) in setups.items():
-                    results[(name, film_label)].append(play_once(x, command(film), quit_key, ends))
-            for name, (command, quit_key, ends) in setups.items():
-                if quit_key:
-                    quits[name].append(play_once(x, command("small.avi"), quit_key, ends, quit_after=2.0)["quit"])
-            print(f"run {run + 1}/{options.runs} done", file=sys.stderr)
-        fills = {name: stretched(x, command("quadrants.avi")) for name, (command, _, _) in setups.items()}
-        warnings = [warning_time(x, folder) for _ in range(options.runs)]
-        floors = {label: floor(folder, film) for label, (film, _, _) in FILMS.items()}
-        screen_floors = {label: floor(folder, film, screen_format=True) for label, (film, _, _) in FILMS.items()}
-        watcher_x = watcher_cost(x)
+        for screen in dict.fromkeys(screen for screen, _ in rows):
+            width, height = SCREENS[screen]
+            x = XServer(width, height)
+            try:
+                setups = {name: setup for name, setup in players(folder, kinolos, width, height).items()
+                          if screen == MAIN_SCREEN or name not in MAIN_SCREEN_ONLY}
+                films = [film for row_screen, film in rows if row_screen == screen]
+                for run in range(options.runs):
+                    for film in films:
+                        for name, (command, quit_key, ends) in setups.items():
+                            results.setdefault((screen, film, name), []).append(
+                                play_once(x, command(FILMS[film][0]), quit_key, ends))
+                    print(f"{screen}: run {run + 1}/{options.runs} done", file=sys.stderr)
+                for film in films:
+                    floors[(screen, film)] = floor(folder, FILMS[film][0], width, height)
+                watcher_x[screen] = watcher_cost(x)
+                if screen == MAIN_SCREEN:
+                    for name, (command, quit_key, ends) in setups.items():
+                        if quit_key:
+                            quits[name] = [play_once(x, command("small.avi"), quit_key, ends, quit_after=2.0)["quit"]
+                                           for _ in range(options.runs)]
+                        fills[name] = stretched(x, command("quadrants.avi"), width, height)
+                    warnings = [warning_time(x, folder) for _ in range(max(options.runs, 3))]
+            finally:
+                x.stop()
     finally:
-        x.stop()
         shutil.rmtree(folder, ignore_errors=True)
 
-    report = write_report(options, setups, results, quits, fills, floors, screen_floors, watcher_x, warnings)
+    report = write_report(options, rows, names, kinolos, results, quits, fills, floors, watcher_x, warnings)
     Path(options.output).write_text(report)
     print(report)
 
 
-def write_report(options, setups, results, quits, fills, floors, screen_floors, watcher_x, warnings):
+def write_report(options, rows, names, kinolos, results, quits, fills, floors, watcher_x, warnings):
+    command_line = (f"python3 bench/benchmark.py --runs {options.runs}" + (" --quick" if options.quick else "")
+                    + "".join(f" --also '{also.partition('=')[0]}=BUILD'" for also in options.also))
     lines = ["# Benchmarks", "",
-             f"Made by `python3 bench/benchmark.py --runs {options.runs}"
-             + "".join(f" --also '{also.partition('=')[0]}=BUILD'" for also in options.also)
-             + f"` on {datetime.date.today()}, "
-             f"{platform.machine()}, {os.cpu_count()} cores, Xvfb {WIDTH}x{HEIGHT}x24, no GPU; "
-             f"{DURATION} s films with sound; runs interleaved player by player.", "",
+             f"Made by `{command_line}` on {datetime.date.today()}, {platform.machine()}, {os.cpu_count()} cores, "
+             f"Xvfb (24-bit) at each screen size, no GPU; {DURATION} s films at {RATE} fps with sound; "
+             "players one after the other, film by film.", "",
              "Versions: " + "; ".join([version(["mpv", "--version"]), version(["gst-play-1.0", "--version"]),
                                         version(["ffplay", "-version"])]), "",
-             "Command lines (`FILM` in the program folder):", ""]
-    for name, (command, quit_key, _) in setups.items():
-        shown = " ".join(command("FILM")).replace(str(Path(command("FILM")[0]).parent) + "/", "")
-        shown = shown.replace(str(Path(command("FILM")[-1]).parent) + "/", "")
+             f"Command lines (`FILM` in the program folder, `W`x`H` the screen's size; ffplay on the {MAIN_SCREEN} "
+             "screen only):", ""]
+    for name, (command, quit_key, _) in players(Path("/F"), kinolos, "W", "H").items():
+        shown = " ".join(command("FILM")).replace("/F/", "")
         lines.append(f"- {name}: `{shown}`" + (f" (quit key {quit_key})" if quit_key else ""))
-    lines += ["", "Median (min–max). CPU is user+system seconds for the whole film; X is the X server's CPU "
-              f"over the same time (of which {watcher_x:.2f} s is the frame watcher's own polling); RSS is the "
-              f"player's peak; not shown: frames of the {FRAMES} that never reached the screen.", "",
-              "| film | player | first frame | not shown | player CPU | X CPU | player+X CPU | peak RSS | stretched (4:3 corners) |",
-              "|---|---|---|---|---|---|---|---|---|"]
-    for film in FILMS:
-        for name in setups:
-            rows = results[(name, film)]
-            total = [r["cpu"] + r["xcpu"] for r in rows]
-            lines.append(f"| {film} | {name} | {summary([r['first'] for r in rows], ' s', 2)} | "
-                         f"{summary([r['missed'] for r in rows if r['first'] is not None], '', 0)} | "
-                         f"{summary([r['cpu'] for r in rows], ' s', 2)} | {summary([r['xcpu'] for r in rows], ' s', 2)} | "
-                         f"{summary(total, ' s', 2)} | {summary([r['rss'] for r in rows], ' MB', 0)} | "
-                         f"{'yes' if fills[name] else 'no'} |")
-        lines.append(f"| {film} | floor: ffmpeg decode+scale | — | — | {floors[film]:.2f} s | — | {floors[film]:.2f} s | — | — |")
-        lines.append(f"| {film} | floor, in the screen's pixels (bgr0) | — | — | {screen_floors[film]:.2f} s | — | "
-                     f"{screen_floors[film]:.2f} s | — | — |")
-    lines += ["", "Quit key to exit (640x360 film, after 2 s of playing):", ""]
-    for name in setups:
-        if quits[name]:
-            lines.append(f"- {name}: {summary([q * 1000 for q in quits[name]], ' ms', 0)}")
-    lines += ["", f"Kinolo, garbage file to its warning box on screen: {summary([w * 1000 if w else None for w in warnings], ' ms', 0)}"]
-    for kinolo in [name for name in setups if is_kinolo(name)]:
-        lines += ["", f"Ratios, {kinolo} / best peer (medians):", ""]
-        lines += ratios(kinolo, [p for p in setups if not is_kinolo(p)], results, floors, screen_floors)
+    lines += ["", "Median (min–max). CPU is user+system seconds over the whole film, X the X server's over the same "
+              "time (including the frame watcher's own polling, given per screen); per shown MP: player+X CPU in "
+              f"milliseconds per megapixel put on the screen; RSS the player's peak; not shown: frames of the {FRAMES} "
+              "that never reached the screen. Floor: ffmpeg decoding and scaling the film into the screen's "
+              "pixels (bgr0)."]
+    screens = list(dict.fromkeys(screen for screen, _ in rows))
+    for screen in screens:
+        lines += ["", f"## Screen {screen}", "",
+                  f"Frame watcher's own X CPU: {watcher_x[screen]:.2f} s.", "",
+                  "| film | player | first frame | not shown | player CPU | X CPU | player+X CPU | per shown MP | peak RSS |",
+                  "|---|---|---|---|---|---|---|---|---|"]
+        for row_screen, film in rows:
+            if row_screen != screen:
+                continue
+            for name in names:
+                runs = results.get((screen, film, name))
+                if not runs:
+                    continue
+                played = [r for r in runs if r["first"] is not None]
+                lines.append(
+                    f"| {film} | {name} | {summary([r['first'] for r in runs], ' s', 2)} | "
+                    f"{summary([r['missed'] for r in played], '', 0)} | {summary([r['cpu'] for r in played], ' s', 2)} | "
+                    f"{summary([r['xcpu'] for r in played], ' s', 2)} | {summary([total_cpu(r) for r in played], ' s', 2)} | "
+                    f"{summary([per_shown_megapixel(screen)(r) for r in played], ' ms', 1)} | "
+                    f"{summary([r['rss'] for r in played], ' MB', 0)} |")
+            lines.append(f"| {film} | floor: ffmpeg decode+scale | — | — | {floors[(screen, film)]:.2f} s | — | "
+                         f"{floors[(screen, film)]:.2f} s | — | — |")
+    for kinolo in [name for name in names if is_kinolo(name)]:
+        lines += ["", f"## Targets: {kinolo} against the best peer in the same run", "",
+                  "Ratios of medians. Targets: first frame ≤ 1.0x (the 2160p film ≤ 1.1x for now), player+X CPU "
+                  "≤ 1.0x, peak RSS ≤ 1.2x, no frame lost where any peer shows them all.", "",
+                  "| screen | film | first frame | player+X CPU | peak RSS | frames not shown (best peer) | misses |",
+                  "|---|---|---|---|---|---|---|"]
+        lines += target_rows(kinolo, rows, names, results)
+    lines += growth(rows, names, results)
+    lines += first_losses(rows, names, results)
+    if quits:
+        lines += ["", f"Quit key to exit ({MAIN_SCREEN} screen, 640x360 film, after 2 s of playing):", ""]
+        for name, times in quits.items():
+            lines.append(f"- {name}: {summary([q * 1000 for q in times], ' ms', 0)}")
+        lines += ["", f"Stretched over the whole screen (a 4:3 film's corners in the screen's corners): "
+                  + ", ".join(f"{name} {'yes' if ok else 'no'}" for name, ok in fills.items())]
+        lines += ["", f"Kinolo, garbage file to its warning box on screen: "
+                  f"{summary([w * 1000 if w else None for w in warnings], ' ms', 0)}"]
     return "\n".join(lines) + "\n"
 
 
-def ratios(kinolo, peers, results, floors, screen_floors):
+def target_rows(kinolo, rows, names, results):
+    peers = [name for name in names if not is_kinolo(name)]
     lines = []
-    for film in FILMS:
-        def median(name, key):
-            values = [key(r) for r in results[(name, film)] if key(r) is not None]
-            return statistics.median(values) if values else None
-        for label, key in [("first frame", lambda r: r["first"]), ("player+X CPU", lambda r: r["cpu"] + r["xcpu"]),
-                           ("peak RSS", lambda r: r["rss"])]:
-            ours = median(kinolo, key)
-            theirs = [(median(p, key), p) for p in peers if median(p, key) is not None]
-            if ours is None or not theirs:
+    for screen, film in rows:
+        ours = results.get((screen, film, kinolo), [])
+        theirs = {peer: results[(screen, film, peer)] for peer in peers if (screen, film, peer) in results}
+        cells, misses = [], []
+        limits = {"first frame": 1.1 if film == LARGEST_FILM else 1.0, "player+X CPU": 1.0, "peak RSS": 1.2}
+        for label, key in [("first frame", lambda r: r["first"]), ("player+X CPU", total_cpu), ("peak RSS", lambda r: r["rss"])]:
+            mine = median(ours, key)
+            best = min(((median(runs, key), peer) for peer, runs in theirs.items() if median(runs, key) is not None),
+                       default=None)
+            if mine is None or best is None:
+                cells.append("—")
                 continue
-            best, who = min(theirs)
-            lines.append(f"- {film}, {label}: {ours / best:.2f}x ({who})")
-        ours_cpu = median(kinolo, lambda r: r["cpu"] + r["xcpu"])
-        if ours_cpu:
-            lines.append(f"- {film}, player+X CPU against the decode+scale floor: {ours_cpu / floors[film]:.2f}x "
-                         f"({ours_cpu / screen_floors[film]:.2f}x against it in the screen's pixels)")
-        missed = median(kinolo, lambda r: r["missed"] if r["first"] is not None else None)
-        if missed is not None:
-            lines.append(f"- {film}, frames not shown: {missed:.0f} of {FRAMES}")
+            ratio = mine / best[0]
+            cells.append(f"{ratio:.2f}x ({best[1]})")
+            if ratio > limits[label]:
+                misses.append(label)
+        lost = median(ours, lambda r: r["missed"])
+        peers_lost = [(median(runs, lambda r: r["missed"]), peer) for peer, runs in theirs.items()
+                      if median(runs, lambda r: r["missed"]) is not None]
+        fewest = min(peers_lost, default=None)
+        cells.append(f"{lost:.0f} ({fewest[0]:.0f}, {fewest[1]})" if lost is not None and fewest else "—")
+        if lost is not None and fewest and lost > 0 and fewest[0] == 0:
+            misses.append("frames")
+        lines.append(f"| {screen} | {film} | " + " | ".join(cells) + f" | {', '.join(misses) or 'none'} |")
+    return lines
+
+
+def growth(rows, names, results):
+    """Each figure from the smallest case (fewest pixels on the smallest screen) to the largest."""
+    def size(row):
+        screen, film = row
+        width, height = SCREENS[screen]
+        return (width * height, film_pixels(film))
+    smallest, largest = min(rows, key=size), max(rows, key=size)
+    if smallest == largest:
+        return []
+    lines = ["", f"## Growth from the smallest case ({smallest[0]}, {smallest[1]}) to the largest "
+             f"({largest[0]}, {largest[1]})", "", "| player | first frame | player+X CPU | peak RSS |", "|---|---|---|---|"]
+    for name in names:
+        low, high = results.get((*smallest, name), []), results.get((*largest, name), [])
+        cells = []
+        for key in (lambda r: r["first"], total_cpu, lambda r: r["rss"]):
+            a, b = median(low, key), median(high, key)
+            cells.append(f"{b / a:.1f}x" if a and b else "—")
+        if low or high:
+            lines.append(f"| {name} | " + " | ".join(cells) + " |")
+    return lines
+
+
+def first_losses(rows, names, results):
+    """Per player and screen: the smallest film (by its pixels) of which frames never reached the screen."""
+    screens = list(dict.fromkeys(screen for screen, _ in rows))
+    if len(rows) <= len(screens):
+        return []
+    lines = ["", "## The smallest film of which frames were lost (median of the runs above 0)", "",
+             "| player | " + " | ".join(screens) + " |", "|---|" + "---|" * len(screens)]
+    for name in names:
+        cells = []
+        for screen in screens:
+            films = sorted((film for row_screen, film in rows if row_screen == screen), key=film_pixels)
+            played = [film for film in films if median(results.get((screen, film, name), []), lambda r: r["missed"]) is not None]
+            lossy = [film for film in played if median(results[(screen, film, name)], lambda r: r["missed"]) > 0]
+            cells.append(lossy[0] if lossy else ("none" if played else "—"))
+        lines.append(f"| {name} | " + " | ".join(cells) + " |")
     return lines
 
 

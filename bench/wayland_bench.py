@@ -27,10 +27,11 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "bench"))
 os.environ.setdefault("KINOLO", str(ROOT / "build" / "kinolo"))
 os.environ.setdefault("KINOLO_TEST_FILMS", str(ROOT / "build" / "tests" / "films"))
-from benchmark import DURATION, FILMS, cpu_seconds, make_films  # noqa: E402
+from benchmark import DURATION, FILMS as ALL_FILMS, QUICK_FILMS, cpu_seconds, make_films  # noqa: E402
 from harness import near  # noqa: E402
 from wayland_test import UnderSway  # noqa: E402
 
+FILMS = {label: ALL_FILMS[label] for label in QUICK_FILMS}
 MPV = ["mpv", "--no-config", "--really-quiet", "--fs", "--no-keepaspect", "--no-osc", "--cursor-autohide=always"]
 
 
@@ -89,7 +90,7 @@ def main():
 
     folder = Path(tempfile.mkdtemp(prefix="kinolo-wlbench-"))
     shutil.copy2(Path(options.build) / "kinolo", folder / "kinolo")
-    make_films(folder)
+    make_films(folder, QUICK_FILMS)
     for path in [folder, *folder.iterdir()]:
         path.chmod(0o755)
     UnderSway.setUpClass()

@@ -5,6 +5,7 @@ beside it, and through XWayland where it is asked to. Under sway the screen is r
 window state with swaymsg, keys come from wtype; weston takes no keys from outside and is read
 with its screenshooter. sway refuses to run as root, so as root the compositors and the program
 run as "nobody"."""
+import contextlib
 import glob
 import json
 import os
@@ -35,6 +36,18 @@ idle-time=0
 panel-position=top
 background-color=0xff0000ff
 """
+
+
+@contextlib.contextmanager
+def machine_under_load():
+    """Two busy processes alongside, as on a school machine doing other work."""
+    load = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
+    try:
+        yield
+    finally:
+        for process in load:
+            process.kill()
+            process.wait()
 
 
 class WaylandDesktop(unittest.TestCase):
@@ -241,18 +254,13 @@ class UnderSway(WaylandDesktop):
                 self.end_with_escape(process, log)
 
     def test_every_start_fills_the_output_above_the_bar_even_under_load(self):
-        load = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
-        try:
+        with machine_under_load():
             for way, extra_env in [("natively", {}), ("through XWayland", {"QT_QPA_PLATFORM": "xcb"})]:
                 for start in range(REPEATED_STARTS):
                     with self.subTest(way=way, start=start):
                         process, log = self.start("quadrants.avi", extra_env=extra_env)
                         self.assert_fills_output_full_screen(process, log)
                         self.end_with_escape(process, log)
-        finally:
-            for process in load:
-                process.kill()
-                process.wait()
 
     def test_a_film_with_only_sound_keeps_the_whole_output_black(self):
         process, log = self.start("sound-only.mp3")
@@ -358,17 +366,12 @@ class UnderWeston(WaylandDesktop):
     def test_every_start_through_xwayland_fills_the_output_even_under_load(self):
         # Natively the full-screen request comes with the window's first frame; through XWayland
         # the window manager may have placed the window before it asks for the screen.
-        load = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
-        try:
+        with machine_under_load():
             for start in range(REPEATED_STARTS):
                 with self.subTest(start=start):
                     process, log = self.start("quadrants.avi", extra_env={"QT_QPA_PLATFORM": "xcb"})
                     self.assert_fills_output(process, log)
                     self.assert_sigterm_ends_it_promptly(process, log)
-        finally:
-            for process in load:
-                process.kill()
-                process.wait()
 
     def test_a_film_with_only_sound_keeps_the_whole_output_black(self):
         process, log = self.start("sound-only.mp3", x_server=False)

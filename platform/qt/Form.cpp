@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/qt/Native.h"
 
@@ -50,30 +51,39 @@ struct TForm::Window : QWidget {
 
     // A window manager that took the window over only after it was mapped (XWayland started for
     // this very program, as GNOME and sway do on demand) may place it as an ordinary window and
-    // never read the full-screen state it asked for. Asked again, on a mapped window, as a
-    // request the window manager must answer; a few times at most, so that one which refuses
-    // full screen is not fought with.
+    // never read the full-screen state it asked for. Asked again, on a mapped window, when the
+    // window system reports it out of full screen or gives it another size than the screen's; a
+    // few times at most, so that one which refuses full screen is not fought with. Its position
+    // is no sign: weston keeps a full-screen X11 window's origin inside a frame of its own.
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange)
+            KeepFullScreen();
+    }
+
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
         KeepFullScreen();
     }
 
-    void moveEvent(QMoveEvent* event) override
+    bool FullScreenOverPrimaryScreen() const
     {
-        QWidget::moveEvent(event);
-        KeepFullScreen();
+        return isFullScreen() && size() == PrimaryScreenGeometry().size();
     }
 
     void KeepFullScreen()
     {
-        if (!fullScreenWanted || !isVisible() || fullScreenRequests >= 3 || geometry() == PrimaryScreenGeometry())
+        if (!fullScreenWanted || !isVisible() || fullScreenRequests >= 3 || FullScreenOverPrimaryScreen())
             return;
         ++fullScreenRequests;
         QTimer::singleShot(0, this, [this] {
-            if (!isVisible() || geometry() == PrimaryScreenGeometry())
+            if (!isVisible() || FullScreenOverPrimaryScreen())
                 return;
-            setWindowState(windowState() & ~Qt::WindowFullScreen);
+            // Qt asks the window system only for a state it does not already believe in.
+            if (isFullScreen())
+                setWindowState(windowState() & ~Qt::WindowFullScreen);
             setWindowState(windowState() | Qt::WindowFullScreen);
         });
     }
@@ -120,6 +130,12 @@ void TForm::RevealWindow()
     // it. A window whose film has no picture so shows a black screen, not a small black rectangle.
     if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
         window->setGeometry(PrimaryScreenGeometry());
+        // The native window exists already (the video draws into a child of it) and has kept its
+        // first size. Given the screen's geometry now, while its state is still normal: moved at
+        // show time, a full-screen window is taken out of full screen and put back, and a window
+        // manager that reads its state in between maps it as an ordinary window.
+        if (QWindow* native = window->windowHandle())
+            native->setGeometry(PrimaryScreenGeometry());
         window->setWindowState(window->windowState() | Qt::WindowFullScreen);
         window->fullScreenWanted = true;
     }

@@ -172,6 +172,19 @@ class UnderOpenboxWithAPanel(EndToEnd):
         self.assertFalse(self.x.pointer_blank())
 
 
+    def test_the_window_goes_to_the_screen_full_screen_and_is_never_taken_out_of_it(self):
+        # Moved while full screen, a Qt window is taken out of full screen and put back; a window
+        # manager that reads its state in between (weston's) maps it as an ordinary window.
+        watcher = self.x.watch_state_requests(20000)
+        run = self.start("quadrants.avi")
+        self.assert_film_fills_screen()
+        requests = self.x.stop_watching(watcher)
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
+        full_screen = [line for line in requests if line.startswith("state") and "_NET_WM_STATE_FULLSCREEN" in line]
+        self.assertTrue(full_screen, requests)
+        self.assertEqual([line for line in full_screen if " add " not in line], [], requests)
+
     def test_every_start_is_full_screen_even_under_load(self):
         # Two busy processes alongside, as on a school PC doing its updates: a window manager
         # that gets to place the window before it asks for the screen never gives it the screen.

@@ -315,11 +315,18 @@ class UnderWeston(WaylandDesktop):
     @classmethod
     def start_compositor(cls):
         config = cls.config_file(WESTON_CONFIG)
-        log = cls.runtime / "weston.log"
-        # --debug lets the screenshooter read the output.
+        log = cls.weston_log = cls.runtime / "weston.log"
+        # XWayland's socket goes there, which an X server made by the system (or an earlier test)
+        # would have created.
+        x11_sockets = Path("/tmp/.X11-unix")
+        if not x11_sockets.exists():
+            x11_sockets.mkdir()
+            x11_sockets.chmod(0o1777)
+        # --debug lets the screenshooter read the output; the window manager's own log says how it
+        # took each X11 window (a failure quotes it).
         cls.start_server(["weston", "--backend=headless-backend.so", "--use-pixman", f"--width={WIDTH}",
                           f"--height={HEIGHT}", "--xwayland", "--socket=wayland-1", f"--config={config}", "--debug",
-                          f"--log={log}"],
+                          f"--log={log}", "--logger-scopes=log,xwm-wm-x11"],
                          lambda: (cls.runtime / "wayland-1").exists() and log.exists()
                          and re.search(r"xserver listening on display (:\d+)", log.read_text()))
         cls.env["WAYLAND_DISPLAY"] = "wayland-1"
@@ -348,8 +355,15 @@ class UnderWeston(WaylandDesktop):
     def corners(self):
         return [colour or (0, 0, 0) for colour in self.pixels([point for point, _ in CORNERS])]
 
+    def window_manager_lines(self, count=20):
+        """The last of what weston's X11 window manager did with windows' state and mapping."""
+        lines = self.weston_log.read_text(errors="replace").splitlines()
+        wanted = ("_NET_WM_STATE", "MAP_REQUEST", "map shell surface")
+        return "\n".join([line for line in lines if any(word in line for word in wanted)][-count:])
+
     def assert_fills_output(self, process, log):
-        self.assertTrue(self.wait_film_fills_output(), f"{self.corners()}\n{self.output(log)}")
+        self.assertTrue(self.wait_film_fills_output(),
+                        f"{self.corners()}\n{self.output(log)}\n{self.window_manager_lines()}")
 
     def test_the_film_fills_the_output_above_the_panel_natively_and_through_xwayland(self):
         cases = {

@@ -81,6 +81,18 @@ class XServer:
         return subprocess.Popen([XPROBE, "frames", str(milliseconds), "40", "40", "255", "0", "0", "70",
                                  str(self.height * 15 // 16), str(cells)], env=self.env, stdout=subprocess.PIPE, text=True)
 
+    def watch_state_requests(self, milliseconds):
+        """Starts listing, in the background, what clients ask the window manager of their windows'
+        _NET_WM_STATE; the listing has begun once this returns. stop_watching() gives its lines."""
+        watcher = subprocess.Popen([XPROBE, "states", str(milliseconds)], env=self.env, stdout=subprocess.PIPE, text=True)
+        watcher.stdout.readline()
+        return watcher
+
+    @staticmethod
+    def stop_watching(watcher):
+        watcher.terminate()
+        return watcher.communicate(timeout=10)[0].splitlines()
+
     @staticmethod
     def frame_numbers(watcher, timeout=30):
         """The frame numbers shown, in the order they appeared."""

@@ -14,6 +14,10 @@
 //                                   then "T CODE" whenever the frame number shown changes, read
 //                                   as CELLS light/dark cells across the row Y (cell k = bit k);
 //                                   T is the monotonic clock in seconds, one line each, flushed
+//   xprobe states MS                for MS milliseconds: prints every request a client sends the
+//                                   window manager to change a window's _NET_WM_STATE, as
+//                                   "state WINDOW add|remove|toggle ATOM [ATOM]", and "map WINDOW"
+//                                   when a window is mapped; flushed, one line each
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,10 +104,49 @@ double MonotonicSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// What a client asks of the window manager reaches whoever listens to the root window's structure
+// (Qt sends it so).
+void PrintStateRequests(Display* display, int milliseconds)
+{
+    const Window root = DefaultRootWindow(display);
+    const Atom netWmState = XInternAtom(display, "_NET_WM_STATE", False);
+    XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
+    XSync(display, False);
+    std::printf("watching\n");
+    std::fflush(stdout);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const char* const actions[] = {"remove", "add", "toggle"};
+    while (std::chrono::steady_clock::now() < end) {
+        if (XPending(display) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == MapNotify) {
+            std::printf("map %lu\n", event.xmap.window);
+        } else if (event.type == ClientMessage && event.xclient.message_type == netWmState && event.xclient.format == 32) {
+            const long action = event.xclient.data.l[0];
+            std::printf("state %lu %s", event.xclient.window, action >= 0 && action <= 2 ? actions[action] : "?");
+            for (int i = 1; i <= 2; ++i) {
+                const Atom atom = static_cast<Atom>(event.xclient.data.l[i]);
+                if (atom == None)
+                    continue;
+                char* name = XGetAtomName(display, atom);
+                std::printf(" %s", name != nullptr ? name : "?");
+                if (name != nullptr)
+                    XFree(name);
+            }
+            std::printf("\n");
+        }
+        std::fflush(stdout);
+    }
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: xprobe pixel X Y [X Y ...] | cursor | screensaver | windows PID | watch MS X Y |"
-                         " wait-pixel MS X Y R G B TOL | frames MS MX MY R G B TOL Y CELLS\n");
+                         " wait-pixel MS X Y R G B TOL | frames MS MX MY R G B TOL Y CELLS | states MS\n");
     return 2;
 }
 
@@ -204,6 +247,8 @@ int main(int argc, char* argv[])
             std::fflush(stdout);
             std::this_thread::sleep_for(std::chrono::milliseconds(marked ? 2 : 1));
         }
+    } else if (command == "states" && argc == 3) {
+        PrintStateRequests(display, std::atoi(argv[2]));
     } else {
         status = Usage();
     }

@@ -5,12 +5,13 @@ Wine stands in for Windows: its message box, open dialog, pointer counter and MC
 inside that desktop by wineprobe.exe, the screen from outside by xprobe.
 """
 import shutil
+import sys
 import time
 import unittest
 from pathlib import Path
 
 import sound_test
-from harness import CLOSING, CORNERS, FILMS, EndToEnd, near
+from harness import CLOSING, CORNERS, END_TIME_SCALE, FILMS, EndToEnd, near
 from winesession import BOX_CLASS, FORM_CLASS, WinePrefix, wine_major_version, windows_path
 
 # The system's caption for a box that names none.
@@ -48,9 +49,22 @@ class WineDesktop(EndToEnd):
     def assert_film_fills_screen(self, timeout_ms=20000):
         super().assert_film_fills_screen(timeout_ms)
 
+    def film_shows(self, timeout_ms=20000):
+        return all(self.x.wait_pixel(x, y, colour, timeout_ms=timeout_ms) is not None for (x, y), colour in CORNERS)
+
     def assert_plays_until_esc(self, *arguments):
         self.x.paint_root()
         run = self.start(*arguments)
+        # Wine 10's GStreamer glue now and then leaves a film it has opened black for good (one
+        # start in about 40 on Debian 13, any film, any name): such a start is said and made once
+        # more. A film that never shows fails as before.
+        if wine_major_version() >= 10 and not self.film_shows():
+            print(f"windows_test: {arguments[0]!r} stayed black under Wine 10; started once more", file=sys.stderr)
+            self.x.key("Escape")
+            if run.wait_exit(10 * END_TIME_SCALE) is None:
+                run.kill()
+            self.x.paint_root()
+            run = self.start(*arguments)
         self.assert_film_fills_screen()
         self.x.key("Escape")
         self.assert_ends_with_zero(run)

@@ -105,10 +105,19 @@ class EndToEnd(unittest.TestCase):
         self.assertIsNotNone(status, f"still running {timeout} s later\n{run.output()}")
         self.assertEqual(status, 0, run.output())
 
-    def assert_film_fills_screen(self, timeout_ms=10000):
+    def corner_never_filled(self, timeout_ms=10000):
+        """The first of the screen's corners that did not show the film's colour for it within the
+        time, with that colour; None when the film reached all four."""
         for (x, y), colour in CORNERS:
-            self.assertIsNotNone(self.x.wait_pixel(x, y, colour, timeout_ms=timeout_ms),
-                                 f"corner {x},{y} never showed {colour}: {self.x.pixel(x, y)}")
+            if self.x.wait_pixel(x, y, colour, timeout_ms=timeout_ms) is None:
+                return (x, y), colour
+        return None
+
+    def assert_film_fills_screen(self, timeout_ms=10000):
+        missed = self.corner_never_filled(timeout_ms)
+        if missed:
+            (x, y), colour = missed
+            self.fail(f"corner {x},{y} never showed {colour}: {self.x.pixel(x, y)}")
 
     def assert_screen_black(self, run):
         """The whole screen black, to the corners, and still so a moment later."""

@@ -14,6 +14,7 @@ import sound_test
 from harness import CLOSING, CORNERS, END_TIME_SCALE, FILMS, EndToEnd, near
 from winesession import BOX_CLASS, FORM_CLASS, WinePrefix, wine_major_version, windows_path
 
+WINE_MAJOR_VERSION = wine_major_version()
 # The system's caption for a box that names none.
 DEFAULT_CAPTION = "Error"
 
@@ -49,24 +50,28 @@ class WineDesktop(EndToEnd):
     def assert_film_fills_screen(self, timeout_ms=20000):
         super().assert_film_fills_screen(timeout_ms)
 
-    def film_shows(self, timeout_ms=20000):
-        return all(self.x.wait_pixel(x, y, colour, timeout_ms=timeout_ms) is not None for (x, y), colour in CORNERS)
-
+    # Wine 10 in a virtual X server now and then fails a start by itself: its GStreamer glue leaves
+    # a film it has opened black for good, or its OpenGL drawing dies with an X error as the window
+    # goes (GLXBadWindow, exit status 1); one start in 20 to 40 on Debian 13, any film, any name.
+    # Such a start is said on standard error and made once more; the second one must pass.
     def assert_plays_until_esc(self, *arguments):
-        self.x.paint_root()
-        run = self.start(*arguments)
-        # Wine 10's GStreamer glue now and then leaves a film it has opened black for good (one
-        # start in about 40 on Debian 13, any film, any name): such a start is said and made once
-        # more. A film that never shows fails as before.
-        if wine_major_version() >= 10 and not self.film_shows():
-            print(f"windows_test: {arguments[0]!r} stayed black under Wine 10; started once more", file=sys.stderr)
-            self.x.key("Escape")
-            if run.wait_exit(10 * END_TIME_SCALE) is None:
-                run.kill()
+        retry = WINE_MAJOR_VERSION >= 10
+        while True:
             self.x.paint_root()
             run = self.start(*arguments)
-        self.assert_film_fills_screen()
-        self.x.key("Escape")
+            missed = self.corner_never_filled(timeout_ms=20000)
+            self.x.key("Escape")
+            status = run.wait_exit(5 * END_TIME_SCALE)
+            wine_fault = missed is not None or (status not in (0, None) and "X Error of failed request" in run.output())
+            if not (retry and wine_fault):
+                break
+            print(f"windows_test: {arguments[0]!r}: Wine failed the start "
+                  f"({'the film stayed black' if missed else 'an X error at the end'}); started once more", file=sys.stderr)
+            run.kill()
+            retry = False
+        if missed:
+            (x, y), colour = missed
+            self.fail(f"corner {x},{y} never showed {colour}: {self.x.pixel(x, y)}\n{run.output()}")
         self.assert_ends_with_zero(run)
 
     def assert_still_showing(self, run):
@@ -144,7 +149,7 @@ class WindowsEndToEnd(WineDesktop):
         ]
         # Wine 10's GStreamer glue unrefs an element twice on this file's error path and then
         # hangs inside the open in about half the runs (Wine 8 refuses the file at once).
-        if wine_major_version() < 10:
+        if WINE_MAJOR_VERSION < 10:
             cases.append(("truncated.mp4", "'" + folder + "truncated.mp4" + cannot_open))
         for argument, text in cases:
             with self.subTest(argument=argument):

@@ -51,8 +51,10 @@ class WineDesktop(EndToEnd):
         super().assert_film_fills_screen(timeout_ms)
 
     # Wine 10 in a virtual X server now and then fails a start by itself: its GStreamer glue leaves
-    # a film it has opened black for good, or its OpenGL drawing dies with an X error as the window
-    # goes (GLXBadWindow, exit status 1); one start in 20 to 40 on Debian 13, any film, any name.
+    # a film it has opened black for good, its OpenGL drawing dies with an X error as the window
+    # goes (GLXBadWindow, exit status 1), or, after its desktop was slow to answer, Esc never
+    # reaches the program; one start in 20 to 40 on Debian 13, any film, any name. (Esc itself is
+    # held to account by every other test, and by this one on Wine 8.)
     # Such a start is said on standard error and made once more; the second one must pass.
     def assert_plays_until_esc(self, *arguments):
         retry = WINE_MAJOR_VERSION >= 10
@@ -62,11 +64,13 @@ class WineDesktop(EndToEnd):
             missed = self.corner_never_filled(timeout_ms=20000)
             self.x.key("Escape")
             status = run.wait_exit(5 * END_TIME_SCALE)
-            wine_fault = missed is not None or (status not in (0, None) and "X Error of failed request" in run.output())
+            x_error = status not in (0, None) and "X Error of failed request" in run.output()
+            wine_fault = missed is not None or status is None or x_error
             if not (retry and wine_fault):
                 break
             print(f"windows_test: {arguments[0]!r}: Wine failed the start "
-                  f"({'the film stayed black' if missed else 'an X error at the end'}); started once more", file=sys.stderr)
+                  f"({'the film stayed black' if missed else 'Esc lost' if status is None else 'an X error at the end'});"
+                  " started once more", file=sys.stderr)
             run.kill()
             retry = False
         if missed:

@@ -40,6 +40,8 @@ struct TMediaPlayer::Device : QObject {
             surface->Attach(*core);
         core->Load(fileName);
         hasVideo = WaitUntilShowable(*core, timeout);
+        if (surface && hasVideo)
+            surface->PictureWillCover();
         core->KeepErrorLines(false);
         core->PostEventsTo(this, [this] { Drain(); });
     }
@@ -88,6 +90,7 @@ struct TMediaPlayer::Device : QObject {
     std::unique_ptr<MpvCore> core;
     QPointer<VideoSurface> surface;
     bool hasVideo = false;
+    bool startedOnce = false;
     std::optional<TRect> displayRect;
 
 private:
@@ -97,7 +100,15 @@ private:
     {
         if (!core)
             return;
-        if (const int status = core->SetPaused(false); status < 0)
+        // As the window reaches the screen the core's video output is still drawing the first
+        // picture at the window's full size, into buffers it has only just made. Merely unpaused,
+        // the sound started at once and the pictures after the first came too late and were
+        // dropped (up to 12 on a 3840x2160 screen). Started the way it starts after a seek, the
+        // core holds the sound until the picture is shown. Only the film's first start: a later
+        // one resumes where it stopped.
+        const bool first = !startedOnce;
+        startedOnce = true;
+        if (const int status = first ? core->PlayFromFirstPicture() : core->SetPaused(false); status < 0)
             ReportDiagnostic(TDiagnosticArea::Media, "the film's start was refused: " + MpvCore::ErrorText(status));
     }
 

@@ -228,6 +228,14 @@ int MpvCore::SetPaused(bool paused)
     return mpv_set_property(mpv, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
+int MpvCore::PlayFromFirstPicture()
+{
+    // A film the core cannot seek in starts where it stands, which is its first picture.
+    const char* rewind[] = {"seek", "0", "absolute", nullptr};
+    mpv_command(mpv, rewind);
+    return SetPaused(false);
+}
+
 void MpvCore::SeekToStart(std::chrono::milliseconds bound)
 {
     // A restart still queued from the film's first start would pass for the rewind's.

@@ -72,6 +72,9 @@ public:
     std::vector<MediaTrack> Tracks() const;
     // The core's status: below zero when it refused.
     int SetPaused(bool paused);
+    // Plays from the first picture the way the core starts after a seek: the sound waits until
+    // the video output has shown the picture. The core's status for the start, as SetPaused's.
+    int PlayFromFirstPicture();
     // Back to the first picture; returns once the core reports the seek as landed, or after the
     // bound. Events that arrive meanwhile are read and dropped: the caller reads the state anew.
     void SeekToStart(std::chrono::milliseconds bound);

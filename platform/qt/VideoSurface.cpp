@@ -27,6 +27,18 @@ public:
         core.UseScreenVideoOutput();
         core.DrawInto(static_cast<std::int64_t>(winId()));
     }
+
+    // The core's own window inside ours covers it to the edges and is drawn on every exposure.
+    // Filled by Qt it would cost a backing store of the screen's size (8 MB on 1920x1080, 33 MB
+    // on 3840x2160) written once, flushed under that window and kept for the whole film; on a
+    // large screen writing it held the first picture back by about 0.1 s. A film without a
+    // picture keeps the black fill.
+    void PictureWillCover() override
+    {
+        setAutoFillBackground(false);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
 };
 
 #ifdef KINOLO_RENDER_API_ON_X11
@@ -69,6 +81,8 @@ VideoSurface::~VideoSurface()
 }
 
 void VideoSurface::Attach(MpvCore& /*core*/) {}
+
+void VideoSurface::PictureWillCover() {}
 
 void VideoSurface::StartWhenShown(std::function<void()> start)
 {

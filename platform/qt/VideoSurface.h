@@ -24,6 +24,8 @@ public:
     virtual void PrepareCore(MpvCore& core) = 0;
     // After the core has started and before a film is loaded.
     virtual void Attach(MpvCore& core);
+    // Once the film is known to have a picture, before the window is first shown.
+    virtual void PictureWillCover();
 
     // Calls start once the surface's top-level window is on the screen: a film started while its
     // window is still being mapped would lose its first pictures and play its sound over a blank

@@ -1,5 +1,5 @@
-"""On a Wayland desktop: headless sway with a bar and headless weston with its panel, both with
-XWayland, as Debian's and Ubuntu's Wayland sessions have them. The program runs natively (Qt's
+"""On a Wayland desktop: headless sway with a bar and weston with its panel (in an X server of the
+test's own), both with XWayland, as Debian's and Ubuntu's Wayland sessions have them. The program runs natively (Qt's
 Wayland platform, the picture rendered by the media core into memory), with and without an X server
 beside it, and through XWayland where it is asked to. Under sway the screen is read with grim, the
 window state with swaymsg, keys come from wtype; weston takes no keys from outside and is read
@@ -20,7 +20,7 @@ import unittest
 from pathlib import Path
 
 from harness import CORNERS, END_TIME_SCALE, FILMS, PROGRAM, REPEATED_STARTS, near
-from xsession import HEIGHT, WIDTH, ProgramFolder
+from xsession import HEIGHT, WIDTH, ProgramFolder, XServer
 
 SWAY_CONFIG = f"""xwayland enable
 output HEADLESS-1 resolution {WIDTH}x{HEIGHT}
@@ -51,7 +51,7 @@ def machine_under_load():
 
 
 class WaylandDesktop(unittest.TestCase):
-    """A headless compositor of the subclass's, run with the program as an unprivileged user."""
+    """A compositor of the subclass's, run with the program as an unprivileged user."""
     compositor = None
 
     @classmethod
@@ -99,8 +99,9 @@ class WaylandDesktop(unittest.TestCase):
         return config
 
     @classmethod
-    def start_server(cls, command, ready, timeout=15):
-        cls.server = subprocess.Popen(command, env=cls.env, **cls.as_user, cwd=str(cls.runtime),
+    def start_server(cls, command, ready, timeout=15, display=None):
+        env = cls.env if display is None else dict(cls.env, DISPLAY=display)
+        cls.server = subprocess.Popen(command, env=env, **cls.as_user, cwd=str(cls.runtime),
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         deadline = time.monotonic() + timeout
         while not ready():
@@ -293,20 +294,7 @@ class UnderSway(WaylandDesktop):
         self.assert_sigterm_ends_it_promptly(process, log)
 
 
-def weston_major_version():
-    try:
-        out = subprocess.run(["weston", "--version"], capture_output=True, text=True, timeout=10).stdout
-        return int(out.split()[1].split(".")[0])
-    except (OSError, subprocess.SubprocessError, IndexError, ValueError):
-        return None
-
-
-# weston 14 (Debian 13) headless, which has no input device and so no seat, was seen to keep a
-# full-screen window that nobody has focused below its panel, and to show no XWayland window at
-# all; weston 10 (Debian 12) shows both over the panel. Until that is understood, weston runs
-# here where it was seen to work.
 @unittest.skipUnless(shutil.which("weston") and shutil.which("weston-screenshooter"), "needs weston")
-@unittest.skipUnless((weston_major_version() or 0) <= 10, "headless weston 14 keeps an unfocused full-screen window below its panel")
 class UnderWeston(WaylandDesktop):
     """weston's desktop shell, its panel at the top. It takes no keys from outside: every run is
     ended by SIGTERM, as a desktop ends it when the session ends."""
@@ -322,15 +310,32 @@ class UnderWeston(WaylandDesktop):
         if not x11_sockets.exists():
             x11_sockets.mkdir()
             x11_sockets.chmod(0o1777)
+        # weston's output is a window in an X server of the test's own: its X11 backend gives it a
+        # seat (a keyboard and a pointer), as every desktop has one. Headless, with no seat, weston 14
+        # activates no window and keeps a full-screen one it never activated below its panel
+        # (weston 10 raised it all the same); with a seat both show it over the panel.
+        cls.outer_x = XServer(WIDTH, HEIGHT)
+        if cls.user:
+            cls.outer_x.run("xhost", f"+si:localuser:{cls.user}")
         # --debug lets the screenshooter read the output; the window manager's own log says how it
         # took each X11 window (a failure quotes it).
-        cls.start_server(["weston", "--backend=headless-backend.so", "--use-pixman", f"--width={WIDTH}",
-                          f"--height={HEIGHT}", "--xwayland", "--socket=wayland-1", f"--config={config}", "--debug",
-                          f"--log={log}", "--logger-scopes=log,xwm-wm-x11"],
-                         lambda: (cls.runtime / "wayland-1").exists() and log.exists()
-                         and re.search(r"xserver listening on display (:\d+)", log.read_text()))
+        try:
+            cls.start_server(["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={WIDTH}",
+                              f"--height={HEIGHT}", "--xwayland", "--socket=wayland-1", f"--config={config}", "--debug",
+                              f"--log={log}", "--logger-scopes=log,xwm-wm-x11"],
+                             lambda: (cls.runtime / "wayland-1").exists() and log.exists()
+                             and re.search(r"xserver listening on display (:\d+)", log.read_text()),
+                             display=cls.outer_x.display)
+        except RuntimeError:
+            cls.outer_x.stop()
+            raise
         cls.env["WAYLAND_DISPLAY"] = "wayland-1"
         cls.env["DISPLAY"] = re.search(r"xserver listening on display (:\d+)", log.read_text()).group(1)
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.outer_x.stop()
 
     def screenshot(self):
         """The whole output as rows of RGB bytes."""

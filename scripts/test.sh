@@ -29,8 +29,6 @@ if [ "$sanitize" = yes ]; then
   export KINOLO_END_TIME_SCALE=2
   # The full-screen tests' 20 starts in a row count starts; here 2 are enough to find memory faults.
   export KINOLO_REPEATED_STARTS=2
-  # Several times slower, it loses pictures of its own: not held to showing every one in time.
-  export KINOLO_SLOW_BUILD=1
 fi
 cmake -S . -B "$build" -DBUILD_TESTING=ON "${options[@]}"
 cmake --build "$build" -j "$(nproc)"

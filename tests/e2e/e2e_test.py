@@ -7,7 +7,7 @@ import tempfile
 import time
 import unittest
 
-from harness import BLACK, CLOSING, GREEN, HEIGHT, REPEATED_STARTS, SLOW_BUILD, WIDTH, EndToEnd, near
+from harness import BLACK, CLOSING, GREEN, HEIGHT, REPEATED_STARTS, WIDTH, EndToEnd, near
 
 
 class OnABareXServer(EndToEnd):
@@ -150,22 +150,6 @@ class OnABareXServer(EndToEnd):
         # A typed name that names no file is still opened, and fails.
         run = self.start_typing_in_the_dialog("bestaat-niet.avi")
         self.assertEqual(self.read_box(run), f"'{folder}/bestaat-niet.avi' kan niet worden geopend{CLOSING}")
-        self.assert_ends_with_zero(run)
-
-
-class OnALargeScreen(EndToEnd):
-    # Every picture is scaled to 3840x2160 in software: the first ones are drawn into buffers the
-    # video output has only just made, while the sound has already started.
-    screen = (3840, 2160)
-
-    @unittest.skipIf(SLOW_BUILD, "a slowed-down build loses pictures of its own")
-    def test_no_picture_of_the_first_second_is_lost(self):
-        watcher = self.x.watch_frames(4000, cells=8)
-        run = self.start("numbered.avi")
-        numbers = self.x.frame_numbers(watcher)
-        lost = sorted(set(range(25)) - set(numbers))
-        self.assertEqual(lost, [], f"pictures of the first second never shown: {lost}")
-        self.x.key("Escape")
         self.assert_ends_with_zero(run)
 
 

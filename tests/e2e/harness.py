@@ -16,9 +16,6 @@ END_TIME_SCALE = float(os.environ.get("KINOLO_END_TIME_SCALE", "1"))
 # How many starts in a row the full-screen tests make: the start-by-start counts are the normal
 # run's; the sanitizer run, which looks for memory faults, makes fewer.
 REPEATED_STARTS = int(os.environ.get("KINOLO_REPEATED_STARTS", "20"))
-# A build that does all its work several times slower (the sanitizers') is not held to showing
-# every picture in time.
-SLOW_BUILD = os.environ.get("KINOLO_SLOW_BUILD") == "1"
 
 RED, GREEN, BLUE, YELLOW, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0), (0, 0, 0)
 # The quadrant film's colours as they must reach the screen's own corners.
@@ -74,11 +71,10 @@ class EndToEnd(unittest.TestCase):
     # The program file's name in its folder, and what starts it (nothing: it starts itself).
     program_name = "kinolo"
     launcher = ()
-    screen = (WIDTH, HEIGHT)
 
     @classmethod
     def setUpClass(cls):
-        cls.x = XServer(*cls.screen)
+        cls.x = XServer()
         for program in cls.desktop:
             cls.x.start_helper(*program)
             time.sleep(1.0)

@@ -1,5 +1,5 @@
-"""On a Wayland desktop: headless sway with a bar and weston with its panel (in an X server of the
-test's own), both with XWayland, as Debian's and Ubuntu's Wayland sessions have them. The program runs natively (Qt's
+"""On a Wayland desktop: headless sway with a bar and weston with its panel (weston 14 in an X
+server of the test's own), both with XWayland, as Debian's and Ubuntu's Wayland sessions have them. The program runs natively (Qt's
 Wayland platform, the picture rendered by the media core into memory), with and without an X server
 beside it, and through XWayland where it is asked to. Under sway the screen is read with grim, the
 window state with swaymsg, keys come from wtype; weston takes no keys from outside and is read
@@ -294,6 +294,14 @@ class UnderSway(WaylandDesktop):
         self.assert_sigterm_ends_it_promptly(process, log)
 
 
+def weston_major_version():
+    try:
+        out = subprocess.run(["weston", "--version"], capture_output=True, text=True, timeout=10).stdout
+        return int(out.split()[1].split(".")[0])
+    except (OSError, subprocess.SubprocessError, IndexError, ValueError):
+        return None
+
+
 @unittest.skipUnless(shutil.which("weston") and shutil.which("weston-screenshooter"), "needs weston")
 class UnderWeston(WaylandDesktop):
     """weston's desktop shell, its panel at the top. It takes no keys from outside: every run is
@@ -310,24 +318,26 @@ class UnderWeston(WaylandDesktop):
         if not x11_sockets.exists():
             x11_sockets.mkdir()
             x11_sockets.chmod(0o1777)
-        # weston's output is a window in an X server of the test's own: its X11 backend gives it a
-        # seat (a keyboard and a pointer), as every desktop has one. Headless, with no seat, weston 14
-        # activates no window and keeps a full-screen one it never activated below its panel
-        # (weston 10 raised it all the same); with a seat both show it over the panel.
-        cls.outer_x = XServer(WIDTH, HEIGHT)
-        if cls.user:
+        # Headless, with no seat, weston 14 activates no window and keeps a full-screen one it never
+        # activated below its panel (weston 10 raises it all the same). From 14 on its output is a
+        # window in an X server of the test's own, whose X11 backend gives it a seat (a keyboard and
+        # a pointer), as every desktop has one.
+        cls.outer_x = XServer(WIDTH, HEIGHT) if (weston_major_version() or 0) >= 14 else None
+        if cls.outer_x and cls.user:
             cls.outer_x.run("xhost", f"+si:localuser:{cls.user}")
+        backend = "x11-backend.so" if cls.outer_x else "headless-backend.so"
         # --debug lets the screenshooter read the output; the window manager's own log says how it
         # took each X11 window (a failure quotes it).
         try:
-            cls.start_server(["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={WIDTH}",
+            cls.start_server(["weston", f"--backend={backend}", "--use-pixman", f"--width={WIDTH}",
                               f"--height={HEIGHT}", "--xwayland", "--socket=wayland-1", f"--config={config}", "--debug",
                               f"--log={log}", "--logger-scopes=log,xwm-wm-x11"],
                              lambda: (cls.runtime / "wayland-1").exists() and log.exists()
                              and re.search(r"xserver listening on display (:\d+)", log.read_text()),
-                             display=cls.outer_x.display)
+                             display=cls.outer_x.display if cls.outer_x else None)
         except RuntimeError:
-            cls.outer_x.stop()
+            if cls.outer_x:
+                cls.outer_x.stop()
             raise
         cls.env["WAYLAND_DISPLAY"] = "wayland-1"
         cls.env["DISPLAY"] = re.search(r"xserver listening on display (:\d+)", log.read_text()).group(1)
@@ -335,7 +345,8 @@ class UnderWeston(WaylandDesktop):
     @classmethod
     def tearDownClass(cls):
         super().tearDownClass()
-        cls.outer_x.stop()
+        if cls.outer_x:
+            cls.outer_x.stop()
 
     def screenshot(self):
         """The whole output as rows of RGB bytes."""

@@ -301,10 +301,12 @@ def weston_major_version():
         return None
 
 
-# weston 14 (Debian 13) headless, which has no input device and so no seat, was seen to keep a
-# full-screen window that nobody has focused below its panel, and to show no XWayland window at
-# all; weston 10 (Debian 12) shows both over the panel. Until that is understood, weston runs
-# here where it was seen to work.
+# weston 14 (Debian 13) headless has no input device and so no seat: it activates no window and
+# keeps a full-screen one it never activated below its panel; weston 10 (Debian 12) raises it all
+# the same. On its X11 backend, in an X server of the test's own, weston 14 has a seat and all of
+# these tests pass (tried by hand), but on that backend weston 10 once showed something light in
+# the output's top-left corner over native windows in a CI run. Until that is understood, weston
+# runs here headless, where it was seen to work.
 @unittest.skipUnless(shutil.which("weston") and shutil.which("weston-screenshooter"), "needs weston")
 @unittest.skipUnless((weston_major_version() or 0) <= 10, "headless weston 14 keeps an unfocused full-screen window below its panel")
 class UnderWeston(WaylandDesktop):

@@ -119,6 +119,12 @@ class EndToEnd(unittest.TestCase):
             (x, y), colour = missed
             self.fail(f"corner {x},{y} never showed {colour}: {self.x.pixel(x, y)}")
 
+    def start_playing(self, *arguments):
+        """A start whose film has reached the screen's corners."""
+        run = self.start(*arguments)
+        self.assert_film_fills_screen()
+        return run
+
     def assert_screen_black(self, run):
         """The whole screen black, to the corners, and still so a moment later."""
         points = [(8, 8), (WIDTH - 9, 8), (8, HEIGHT - 9), (WIDTH - 9, HEIGHT - 9), (WIDTH // 2, HEIGHT // 2)]

@@ -27,8 +27,7 @@ class WithASoundServer(EndToEnd):
     def test_the_films_tone_plays_with_the_picture_and_stops_with_esc(self):
         recorder = self.sound.record()
         try:
-            run = self.start(self.film)
-            self.assert_film_fills_screen()
+            run = self.start_playing(self.film)
             # The sound starts with the picture; what the sink's monitor hands over can lag it by
             # more than a second here, so the window opens well after the start.
             time.sleep(2.0)
@@ -62,8 +61,7 @@ class WithASoundServer(EndToEnd):
             recorder.stop()
 
     def test_the_picture_plays_on_when_the_sound_server_goes_away(self):
-        run = self.start(self.film)
-        self.assert_film_fills_screen()
+        run = self.start_playing(self.film)
         self.sound.stop()
         try:
             time.sleep(1.0)

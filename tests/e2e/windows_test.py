@@ -54,10 +54,27 @@ class WineDesktop(EndToEnd):
     # a film it has opened black for good, its OpenGL drawing dies with an X error as the window
     # goes (GLXBadWindow, exit status 1), or, after its desktop was slow to answer, Esc never
     # reaches the program; one start in 20 to 40 on Debian 13, any film, any name. (Esc itself is
-    # held to account by every other test, and by this one on Wine 8.)
+    # held to account by every other test, and by these on Wine 8.)
     # Such a start is said on standard error and made once more; the second one must pass.
+    def may_retry(self):
+        return WINE_MAJOR_VERSION >= 10
+
+    def say_started_again(self, arguments, why):
+        print(f"windows_test: {arguments[0]!r}: Wine failed the start ({why}); started once more", file=sys.stderr)
+
+    def start_playing(self, *arguments):
+        if self.may_retry():
+            self.x.paint_root()
+            run = self.start(*arguments)
+            if self.corner_never_filled(timeout_ms=20000) is None:
+                return run
+            self.say_started_again(arguments, "the film stayed black")
+            run.kill()
+            self.x.paint_root()
+        return super().start_playing(*arguments)
+
     def assert_plays_until_esc(self, *arguments):
-        retry = WINE_MAJOR_VERSION >= 10
+        retry = self.may_retry()
         while True:
             self.x.paint_root()
             run = self.start(*arguments)
@@ -68,9 +85,8 @@ class WineDesktop(EndToEnd):
             wine_fault = missed is not None or status is None or x_error
             if not (retry and wine_fault):
                 break
-            print(f"windows_test: {arguments[0]!r}: Wine failed the start "
-                  f"({'the film stayed black' if missed else 'Esc lost' if status is None else 'an X error at the end'});"
-                  " started once more", file=sys.stderr)
+            self.say_started_again(arguments, "the film stayed black" if missed else
+                                   "Esc lost" if status is None else "an X error at the end")
             run.kill()
             retry = False
         if missed:
@@ -102,8 +118,7 @@ class WineDesktop(EndToEnd):
 
 class WindowsEndToEnd(WineDesktop):
     def test_the_film_covers_the_screen_with_the_pointer_hidden_until_esc(self):
-        run = self.start("quadrants.avi")
-        self.assert_film_fills_screen()
+        run = self.start_playing("quadrants.avi")
         self.assertTrue(self.x.pointer_blank(), "the pointer shows over the film")
         # No other key and no click does anything.
         self.x.key("a", "space", "Return", "BackSpace", "F1", "q")
@@ -123,8 +138,7 @@ class WindowsEndToEnd(WineDesktop):
                 self.assert_plays_until_esc(film)
 
     def test_the_last_picture_stays_after_the_end_until_esc(self):
-        run = self.start("short.avi")
-        self.assert_film_fills_screen()
+        run = self.start_playing("short.avi")
         time.sleep(3.0)
         self.assert_still_showing(run)
         self.x.key("Escape")
@@ -231,8 +245,7 @@ class WindowsEndToEnd(WineDesktop):
     def test_the_close_command_ends_the_program_with_zero(self):
         for how in ["Alt+F4", "the taskbar's close"]:
             with self.subTest(how=how):
-                run = self.start("quadrants.avi")
-                self.assert_film_fills_screen()
+                run = self.start_playing("quadrants.avi")
                 if how == "Alt+F4":
                     self.x.key("alt+F4")
                 else:

@@ -1,5 +1,6 @@
 #include "platform/qt/RenderedSurface.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include <QImage>
@@ -16,6 +17,15 @@ void RenderedSurface::Picture::Resize(QSize wanted)
     size = wanted;
     stride = (static_cast<std::size_t>(wanted.width()) * 4 + 63) / 64 * 64;
     pixels.reset(static_cast<unsigned char*>(std::aligned_alloc(64, stride * static_cast<std::size_t>(wanted.height()))));
+}
+
+void RenderedSurface::Picture::MakeOpaque()
+{
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(pixels.get() + stride * static_cast<std::size_t>(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] |= 0xFF000000U;
+    }
 }
 
 RenderedSurface::RenderedSurface(QWidget* parent) : VideoSurface(parent)
@@ -111,6 +121,9 @@ void RenderedSurface::RenderLoop()
         };
         if (mpv_render_context_render(renderContext, parameters) < 0)
             continue;
+        // A window system that composes with alpha (GNOME's, KDE's) showed the desktop through
+        // every pixel left at 0: a film without a picture left the whole panel see-through.
+        drawing.MakeOpaque();
         {
             const std::lock_guard held(lock);
             std::swap(shown, drawing);

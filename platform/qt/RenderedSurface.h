@@ -36,6 +36,9 @@ private:
         std::size_t stride = 0;
         std::unique_ptr<unsigned char, void (*)(void*)> pixels{nullptr, &std::free};
         void Resize(QSize wanted);
+        // The core leaves each pixel's fourth byte undefined (often 0); Qt takes RGB32 pixels
+        // as opaque without looking and copies that byte into its window's alpha.
+        void MakeOpaque();
     };
 
     // Stops the render thread and frees the render context; the core plays on without output.

@@ -19,8 +19,8 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import CORNERS, END_TIME_SCALE, FILMS, PROGRAM, REPEATED_STARTS, near
-from xsession import HEIGHT, WIDTH, ProgramFolder
+from harness import CORNERS, END_TIME_SCALE, FILMS, PROGRAM, RED, REPEATED_STARTS, near
+from xsession import HEIGHT, WIDTH, ProgramFolder, XServer
 
 SWAY_CONFIG = f"""xwayland enable
 output HEADLESS-1 resolution {WIDTH}x{HEIGHT}
@@ -36,6 +36,9 @@ idle-time=0
 panel-position=top
 background-color=0xff0000ff
 """
+
+# Where a pointer test puts the pointer: in the quadrant film's red quarter.
+POINTER_SPOT = (WIDTH // 4, HEIGHT // 4)
 
 
 @contextlib.contextmanager
@@ -99,9 +102,11 @@ class WaylandDesktop(unittest.TestCase):
         return config
 
     @classmethod
-    def start_server(cls, command, ready, timeout=15):
-        cls.server = subprocess.Popen(command, env=cls.env, **cls.as_user, cwd=str(cls.runtime),
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    def start_server(cls, command, ready, timeout=15, display=None, log=None):
+        env = cls.env if display is None else dict(cls.env, DISPLAY=display)
+        with open(log or os.devnull, "wb") as output:
+            cls.server = subprocess.Popen(command, env=env, **cls.as_user, cwd=str(cls.runtime),
+                                          stdout=output, stderr=output, start_new_session=True)
         deadline = time.monotonic() + timeout
         while not ready():
             if time.monotonic() > deadline or cls.server.poll() is not None:
@@ -393,6 +398,96 @@ class UnderWeston(WaylandDesktop):
         process, log = self.start("sound-only.mp3", x_server=False)
         self.assert_output_stays_black(process, log)
         self.assert_sigterm_ends_it_promptly(process, log)
+
+
+@unittest.skipUnless(shutil.which("mutter") and shutil.which("dbus-run-session"), "needs mutter")
+class UnderMutter(WaylandDesktop):
+    """mutter, GNOME's compositor, nested: its output is a window in an X server of the test's
+    own, from which the screen is read (mutter draws its own pointer there) and which hands it
+    real keys and pointer motion. It starts XWayland when a program asks for it."""
+    compositor = "mutter"
+
+    @classmethod
+    def start_compositor(cls):
+        cls.outer_x = XServer(WIDTH, HEIGHT)
+        if cls.user:
+            cls.outer_x.run("xhost", f"+si:localuser:{cls.user}")
+        log = cls.mutter_log = cls.runtime / "mutter.log"
+        cls.env["MUTTER_DEBUG_DUMMY_MODE_SPECS"] = f"{WIDTH}x{HEIGHT}"
+        try:
+            cls.start_server(["dbus-run-session", "--", "mutter", "--nested", "--wayland", "--wayland-display=wayland-1"],
+                             lambda: (cls.runtime / "wayland-1").exists() and log.exists()
+                             and re.search(r"Using public X11 display (:\d+)", log.read_text(errors="replace")),
+                             display=cls.outer_x.display, log=log)
+        except RuntimeError:
+            cls.outer_x.stop()
+            raise
+        cls.env["WAYLAND_DISPLAY"] = "wayland-1"
+        cls.env["DISPLAY"] = re.search(r"Using public X11 display (:\d+)", log.read_text(errors="replace")).group(1)
+        # mutter's XWayland takes only clients that show the key it made for its session.
+        cls.env["XAUTHORITY"] = str(next(cls.runtime.glob(".mutter-Xwaylandauth.*")))
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.outer_x.stop()
+
+    # Nested, mutter has no pointer position until the X server gives it one, and then draws
+    # the arrow in the top-left corner over every window; a desktop's pointer is always somewhere.
+    def setUp(self):
+        self.bring_the_pointer()
+
+    def pixel(self, x, y):
+        return self.outer_x.pixel(x, y)
+
+    def pixels(self, points):
+        return [self.outer_x.pixel(x, y) for x, y in points]
+
+    def pointer_patch(self):
+        """The pixels where the pointer's arrow is drawn: it points to the top left of them."""
+        x, y = POINTER_SPOT
+        return self.pixels([(x + dx, y + dy) for dx in range(1, 9, 2) for dy in range(2, 13, 2)])
+
+    def bring_the_pointer(self):
+        """Moves the pointer to its spot as a person would, so that mutter draws it there."""
+        x, y = POINTER_SPOT
+        self.outer_x.move_pointer(x - 20, y - 20)
+        time.sleep(0.2)
+        self.outer_x.move_pointer(x, y)
+        time.sleep(0.5)
+
+    def assert_pointer_shows(self, what):
+        patch = self.pointer_patch()
+        self.assertGreater(len(set(patch)), 1, f"no pointer drawn {what}: {patch}")
+
+    def test_the_film_fills_the_screen_with_the_pointer_hidden_until_esc(self):
+        cases = {
+            "natively, no X server at all": ({}, False),
+            "natively, XWayland beside": ({}, True),
+            "through XWayland, asked for": ({"QT_QPA_PLATFORM": "xcb"}, True),
+        }
+        for name, (extra_env, x_server) in cases.items():
+            with self.subTest(name):
+                self.assert_pointer_shows("before the start")
+                process, log = self.start("quadrants.avi", extra_env=extra_env, x_server=x_server)
+                self.assertTrue(self.wait_film_fills_output(), f"{self.corners()}\n{self.output(log)}")
+                # The film under the pointer, not the arrow over it; still so when it moves.
+                for moved in [False, True]:
+                    if moved:
+                        self.bring_the_pointer()
+                    patch = self.pointer_patch()
+                    self.assertTrue(all(near(colour, RED) for colour in patch),
+                                    f"the pointer shows over the film{' once moved' if moved else ''}: {patch}")
+                self.outer_x.key("Escape")
+                self.assert_ends_with_zero(process, log)
+                self.bring_the_pointer()
+                self.assert_pointer_shows("after the end")
+
+    def test_a_film_with_only_sound_keeps_the_whole_output_black(self):
+        process, log = self.start("sound-only.mp3", x_server=False)
+        self.assert_output_stays_black(process, log)
+        self.outer_x.key("Escape")
+        self.assert_ends_with_zero(process, log)
 
 
 if __name__ == "__main__":

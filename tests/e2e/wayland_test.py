@@ -124,6 +124,9 @@ class WaylandDesktop(unittest.TestCase):
             time.sleep(0.1)
         return False
 
+    def pixels(self, points):
+        return [self.pixel(x, y) for x, y in points]
+
     def corners(self):
         return [self.pixel(x, y) or (0, 0, 0) for (x, y), _ in CORNERS]
 
@@ -169,8 +172,9 @@ class WaylandDesktop(unittest.TestCase):
                                                        for x, y in points):
             time.sleep(0.1)
         time.sleep(1.0)
-        for x, y in points:
-            self.assertTrue(near(self.pixel(x, y), (0, 0, 0), 10), f"{x},{y}: {self.pixel(x, y)}\n{self.output(log)}")
+        shown = dict(zip(points, self.pixels(points)))
+        self.assertTrue(all(near(colour or (255,) * 3, (0, 0, 0), 10) for colour in shown.values()),
+                        f"{shown}, {'running' if process.poll() is None else 'ended'}\n{self.output(log)}")
 
 
 @unittest.skipUnless(shutil.which("sway") and shutil.which("grim") and shutil.which("wtype"), "needs sway, grim, wtype")
@@ -439,9 +443,6 @@ class UnderMutter(WaylandDesktop):
 
     def pixel(self, x, y):
         return self.outer_x.pixel(x, y)
-
-    def pixels(self, points):
-        return [self.outer_x.pixel(x, y) for x, y in points]
 
     def pointer_patch(self):
         """The pixels where the pointer's arrow is drawn: it points to the top left of them."""

@@ -1,10 +1,11 @@
-"""On a Wayland desktop: headless sway with a bar and headless weston with its panel, both with
-XWayland, as Debian's and Ubuntu's Wayland sessions have them. The program runs natively (Qt's
-Wayland platform, the picture rendered by the media core into memory), with and without an X server
-beside it, and through XWayland where it is asked to. Under sway the screen is read with grim, the
-window state with swaymsg, keys come from wtype; weston takes no keys from outside and is read
-with its screenshooter. sway refuses to run as root, so as root the compositors and the program
-run as "nobody"."""
+"""On a Wayland desktop: headless sway with a bar, headless weston with its panel and mutter
+(GNOME's compositor) nested in an X server, all with XWayland, as Debian's and Ubuntu's Wayland
+sessions have them. The program runs natively (Qt's Wayland platform, the picture rendered by the
+media core into memory), with and without an X server beside it, and through XWayland where it is
+asked to. Under sway the screen is read with grim, the window state with swaymsg, keys come from
+wtype; weston takes no keys from outside and is read with its screenshooter; mutter is read and
+driven through the X server it runs in. sway refuses to run as root, so as root the compositors
+and the program run as "nobody"."""
 import contextlib
 import glob
 import json

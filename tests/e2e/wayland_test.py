@@ -55,7 +55,7 @@ def machine_under_load():
 
 
 class WaylandDesktop(unittest.TestCase):
-    """A headless compositor of the subclass's, run with the program as an unprivileged user."""
+    """A compositor of the subclass's, run with the program as an unprivileged user."""
     compositor = None
 
     @classmethod
@@ -314,9 +314,10 @@ def weston_major_version():
 # weston 14 (Debian 13) headless has no input device and so no seat: it activates no window and
 # keeps a full-screen one it never activated below its panel; weston 10 (Debian 12) raises it all
 # the same. On its X11 backend, in an X server of the test's own, weston 14 has a seat and all of
-# these tests pass (tried by hand), but on that backend weston 10 once showed something light in
-# the output's top-left corner over native windows in a CI run. Until that is understood, weston
-# runs here headless, where it was seen to work.
+# these tests pass (tried by hand); there weston 10 once showed its pointer's arrow at (0, 0) over
+# the film in a CI run, as a nested compositor does before any pointer motion reaches it, and once
+# the X pointer has moved it draws no arrow at all, so it cannot test the hidden pointer either.
+# weston runs here headless, where it was seen to work; mutter covers a nested compositor.
 @unittest.skipUnless(shutil.which("weston") and shutil.which("weston-screenshooter"), "needs weston")
 @unittest.skipUnless((weston_major_version() or 0) <= 10, "headless weston 14 keeps an unfocused full-screen window below its panel")
 class UnderWeston(WaylandDesktop):

@@ -36,9 +36,9 @@ class WineDesktop(EndToEnd):
         cls.prefix.remove()
         super().tearDownClass()
 
-    # Wine 10's own faults (below) also strike starts that no retry of a single start covers: its
-    # OpenGL dying as the window goes after Esc (exit status 1), its sound stuttering for a moment.
-    # Under Wine 10 a test that fails is said on standard error and run once more, and the second
+    # Wine 10's own faults (below) strike any test now and then: a film it has opened staying black,
+    # its OpenGL dying as the window goes after Esc (exit status 1), its sound stuttering. Under
+    # Wine 10 a test that fails is said on standard error and run once more, and the second
     # run must pass; under Wine 8 every test counts the first time.
     def run(self, result=None):
         if WINE_MAJOR_VERSION < 10 or result is None:
@@ -76,27 +76,12 @@ class WineDesktop(EndToEnd):
     # a film it has opened black for good, its OpenGL drawing dies with an X error as the window
     # goes (GLXBadWindow, exit status 1), or, after its desktop was slow to answer, Esc never
     # reaches the program; one start in 20 to 40 on Debian 13, any film, any name. (Esc itself is
-    # held to account by every other test, and by these on Wine 8.)
-    # Such a start is said on standard error and made once more; the second one must pass.
-    def may_retry(self):
-        return WINE_MAJOR_VERSION >= 10
-
-    def say_started_again(self, arguments, why):
-        print(f"windows_test: {arguments[0]!r}: Wine failed the start ({why}); started once more", file=sys.stderr)
-
-    def start_playing(self, *arguments):
-        if self.may_retry():
-            self.x.paint_root()
-            run = self.start(*arguments)
-            if self.corner_never_filled(timeout_ms=20000) is None:
-                return run
-            self.say_started_again(arguments, "the film stayed black")
-            run.kill()
-            self.x.paint_root()
-        return super().start_playing(*arguments)
-
+    # held to account by every other test, and by this one on Wine 8.)
+    # Such a start is said on standard error and made once more; the second one must pass. (The
+    # every-kind test makes five starts in one run, which a rerun of the whole test would all need
+    # to get right.)
     def assert_plays_until_esc(self, *arguments):
-        retry = self.may_retry()
+        retry = WINE_MAJOR_VERSION >= 10
         while True:
             self.x.paint_root()
             run = self.start(*arguments)
@@ -107,8 +92,9 @@ class WineDesktop(EndToEnd):
             wine_fault = missed is not None or status is None or x_error
             if not (retry and wine_fault):
                 break
-            self.say_started_again(arguments, "the film stayed black" if missed else
-                                   "Esc lost" if status is None else "an X error at the end")
+            print(f"windows_test: {arguments[0]!r}: Wine failed the start "
+                  f"({'the film stayed black' if missed else 'Esc lost' if status is None else 'an X error at the end'});"
+                  " started once more", file=sys.stderr)
             run.kill()
             retry = False
         if missed:

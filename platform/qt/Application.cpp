@@ -15,9 +15,13 @@
 #include "platform/Form.h"
 #include "platform/Runtime.h"
 #include "platform/Screen.h"
+#include "platform/qt/Bounded.h"
 #include "platform/qt/ScreenSaver.h"
 
 namespace {
+
+// The same bound as for the media core's stop: a sound teardown takes milliseconds.
+constexpr std::chrono::milliseconds ToolkitTeardownBound{2000};
 
 // SIGTERM (a desktop ending its session) and SIGINT (Ctrl+C in a terminal) ask the program to end
 // the way the window system's close command does. They are blocked before Qt starts any thread,
@@ -82,7 +86,10 @@ TApplication::TApplication(int argc, char* argv[], std::unique_ptr<TDesktop> des
 TApplication::~TApplication()
 {
     ShutDown();
-    toolkit.reset();
+    // Qt's Wayland platform can deadlock in its own teardown, its event thread and the main thread
+    // each waiting for the other (seen under sway). The pointer and the
+    // screen saver are already given back by then, so the program may end without it.
+    FinishHereOrEndWithin([this] { toolkit.reset(); }, ToolkitTeardownBound, "the window system's teardown");
     Application = nullptr;
 }
 

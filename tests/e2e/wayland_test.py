@@ -158,7 +158,11 @@ class WaylandDesktop(unittest.TestCase):
             status = process.wait(timeout * END_TIME_SCALE)
         except subprocess.TimeoutExpired:
             status = None
-        self.assertEqual(status, 0, self.output(log))
+        self.assertEqual(status, 0, f"{self.windows_report()}\n{self.output(log)}")
+
+    def windows_report(self):
+        """What the compositor says of the program's windows, for a failure's message."""
+        return ""
 
     def assert_sigterm_ends_it_promptly(self, process, log):
         started = time.monotonic()
@@ -224,6 +228,11 @@ class UnderSway(WaylandDesktop):
     def kinolo_window(self):
         windows = self.kinolo_windows()
         return windows[0] if windows else {}
+
+    def windows_report(self):
+        return "windows: " + ", ".join(
+            f"{window.get('id')} {window.get('name')!r} focused={window.get('focused')} "
+            f"visible={window.get('visible')} rect={window.get('rect')}" for window in self.kinolo_windows())
 
     def key(self, name):
         self.run_as_user("wtype", "-s", "600", "-k", name)

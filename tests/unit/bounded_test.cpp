@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -34,4 +35,25 @@ TEST(BoundedWait, WorkThatHangsIsGivenUpAtTheBound)
     // Let the stuck work go, so that it ends before the test does.
     release.set_value();
     endedFuture.wait();
+}
+
+TEST(BoundedTeardown, WorkThatFinishesRunsHereAndReturnsWithoutWaitingForTheBound)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread::id ranOn;
+    const auto start = std::chrono::steady_clock::now();
+    FinishHereOrEndWithin([&] { ranOn = std::this_thread::get_id(); }, 5000ms, "the work");
+    EXPECT_EQ(ranOn, caller);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+}
+
+TEST(BoundedTeardownDeathTest, WorkThatHangsEndsTheProcessWithZeroAndSaysWhat)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::promise<void> never;
+            FinishHereOrEndWithin([&] { never.get_future().wait(); }, 200ms, "the stuck work");
+        },
+        testing::ExitedWithCode(0), "the stuck work did not finish within 200 ms; ending without it");
 }

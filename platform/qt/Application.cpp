@@ -86,9 +86,9 @@ TApplication::TApplication(int argc, char* argv[], std::unique_ptr<TDesktop> des
 TApplication::~TApplication()
 {
     ShutDown();
-    // Qt's Wayland platform can deadlock in its own teardown, its event thread and the main thread
-    // each waiting for the other (seen under sway). The pointer and the
-    // screen saver are already given back by then, so the program may end without it.
+    // Qt's Wayland platform now and then deadlocks in its own teardown after a warning, its event
+    // thread and the main thread each waiting for the other. The pointer and the screen saver are
+    // already given back by then, so the program may end without it.
     FinishHereOrEndWithin([this] { toolkit.reset(); }, ToolkitTeardownBound, "the window system's teardown");
     Application = nullptr;
 }

@@ -306,6 +306,16 @@ class UnderSway(WaylandDesktop):
         self.key("Return")
         self.assert_ends_with_zero(process, log)
 
+    def test_the_program_ends_promptly_after_every_warning_natively(self):
+        # Qt's Wayland platform now and then deadlocks in its own teardown (about one end in ten
+        # here); the program must end all the same.
+        for start in range(REPEATED_STARTS // 2):
+            with self.subTest(start=start):
+                process, log = self.start("garbage.avi", x_server=False)
+                self.wait_for_window(lambda found: len(found) == 1)
+                self.key("Return")
+                self.assert_ends_with_zero(process, log, timeout=3)
+
     def test_sigterm_ends_a_playing_film_promptly(self):
         process, log = self.start("quadrants.avi", x_server=False)
         self.assert_fills_output_full_screen(process, log)

@@ -307,7 +307,7 @@ class UnderSway(WaylandDesktop):
         self.assert_ends_with_zero(process, log)
 
     def test_the_program_ends_promptly_after_every_warning_natively(self):
-        # Qt's Wayland platform now and then deadlocks in its own teardown (about one end in ten
+        # Qt's Wayland platform now and then deadlocks in its own teardown (up to one end in ten
         # here); the program must end all the same.
         for start in range(REPEATED_STARTS // 2):
             with self.subTest(start=start):

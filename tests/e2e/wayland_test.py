@@ -439,16 +439,20 @@ class UnderMutter(WaylandDesktop):
             cls.outer_x.run("xhost", f"+si:localuser:{cls.user}")
         log = cls.mutter_log = cls.runtime / "mutter.log"
         cls.env["MUTTER_DEBUG_DUMMY_MODE_SPECS"] = f"{WIDTH}x{HEIGHT}"
+
+        def xwayland_display():
+            found = log.exists() and re.search(r"Using public X11 display (:\d+)", log.read_text(errors="replace"))
+            return found.group(1) if found else None
+
         try:
             cls.start_server(["dbus-run-session", "--", "mutter", "--nested", "--wayland", "--wayland-display=wayland-1"],
-                             lambda: (cls.runtime / "wayland-1").exists() and log.exists()
-                             and re.search(r"Using public X11 display (:\d+)", log.read_text(errors="replace")),
+                             lambda: (cls.runtime / "wayland-1").exists() and xwayland_display(),
                              display=cls.outer_x.display, log=log)
         except RuntimeError:
             cls.outer_x.stop()
             raise
         cls.env["WAYLAND_DISPLAY"] = "wayland-1"
-        cls.env["DISPLAY"] = re.search(r"Using public X11 display (:\d+)", log.read_text(errors="replace")).group(1)
+        cls.env["DISPLAY"] = xwayland_display()
         # mutter's XWayland takes only clients that show the key it made for its session.
         cls.env["XAUTHORITY"] = str(next(cls.runtime.glob(".mutter-Xwaylandauth.*")))
 

@@ -34,7 +34,7 @@ struct TMediaPlayer::Device : QObject {
         } else if (outputs == TMediaOutputs::Screen) {
             core->UseScreenVideoOutput();
         }
-        core->KeepErrorLines(true);
+        core->KeepLogLines(true);
         core->Start();
         if (surface)
             surface->Attach(*core);
@@ -42,7 +42,7 @@ struct TMediaPlayer::Device : QObject {
         hasVideo = WaitUntilShowable(*core, timeout);
         if (surface && hasVideo)
             surface->PictureWillCover();
-        core->KeepErrorLines(false);
+        core->KeepLogLines(false);
         core->PostEventsTo(this, [this] { Drain(); });
     }
 

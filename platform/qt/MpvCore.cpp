@@ -177,7 +177,7 @@ void MpvCore::Load(const AnsiString& fileName)
     Check(mpv_command(mpv, command));
 }
 
-void MpvCore::KeepErrorLines(bool keep) { mpv_request_log_messages(mpv, keep ? "error" : "no"); }
+void MpvCore::KeepLogLines(bool keep) { mpv_request_log_messages(mpv, keep ? "warn" : "no"); }
 
 const mpv_event& MpvCore::WaitEvent(std::chrono::duration<double> timeout)
 {
@@ -220,6 +220,20 @@ std::vector<MediaTrack> MpvCore::Tracks() const
     if (mpv_get_property(mpv, "track-list", MPV_FORMAT_NODE, list.Out()) < 0)
         return {};
     return ParseTrackList(list.Get());
+}
+
+bool MpvCore::SourceBehind() const
+{
+    MpvNode state;
+    if (mpv_get_property(mpv, "demuxer-cache-state", MPV_FORMAT_NODE, state.Out()) < 0 ||
+        state.Get().format != MPV_FORMAT_NODE_MAP)
+        return false;
+    const mpv_node_list& fields = *state.Get().u.list;
+    for (int i = 0; i < fields.num; ++i) {
+        if (std::string_view(fields.keys[i]) == "underrun" && fields.values[i].format == MPV_FORMAT_FLAG)
+            return fields.values[i].u.flag != 0;
+    }
+    return false;
 }
 
 int MpvCore::SetPaused(bool paused)

@@ -60,8 +60,9 @@ public:
     void Start();
     // Opens the file paused; the events that follow tell how it went.
     void Load(const AnsiString& fileName);
-    // Keeps the core's error lines as log messages, or stops keeping them.
-    void KeepErrorLines(bool keep);
+    // Keeps the core's warning and error lines as log messages (the decoder's refusal of a packet
+    // is a warning), or stops keeping them.
+    void KeepLogLines(bool keep);
     // The next event, or MPV_EVENT_NONE after the timeout.
     const mpv_event& WaitEvent(std::chrono::duration<double> timeout);
     // From now on events are read on receiver's thread: the core posts drain there.
@@ -70,6 +71,8 @@ public:
     bool Flag(const char* property, bool fallback) const;
     bool VideoSelected() const;
     std::vector<MediaTrack> Tracks() const;
+    // The decoder waits for data its source has not delivered yet (a stalled share, a slow pipe).
+    bool SourceBehind() const;
     // The core's status: below zero when it refused.
     int SetPaused(bool paused);
     // Plays from the first picture the way the core starts after a seek: the sound waits until

@@ -1,10 +1,17 @@
 #include "platform/qt/Opening.h"
 
+#include <algorithm>
 #include <string_view>
+
+#include "platform/qt/FirstPicture.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How often a loaded film still without its picture is judged again while the core says nothing.
+constexpr milliseconds JudgeEvery{100};
 
 AnsiString Explained(const AnsiString& what, AnsiString detail)
 {
@@ -13,42 +20,76 @@ AnsiString Explained(const AnsiString& what, AnsiString detail)
     return detail.empty() ? what : what + " (" + detail + ")";
 }
 
+AnsiString Undecodable(const FirstPictureWatch& picture, const std::string& evidence)
+{
+    const std::string cause = picture.Cause();
+    const AnsiString what = "the picture could not be decoded";
+    return cause.empty() ? Explained(what, evidence) : Explained(what + ": " + cause, evidence);
+}
+
+milliseconds Since(Clock::time_point start) { return std::chrono::duration_cast<milliseconds>(Clock::now() - start); }
+
 } // namespace
 
-bool WaitUntilShowable(MpvCore& core, std::chrono::milliseconds timeout)
+bool WaitUntilShowable(MpvCore& core, milliseconds timeout)
 {
-    const auto deadline = Clock::now() + timeout;
+    const auto opened = Clock::now();
+    const auto deadline = opened + timeout;
     bool loaded = false;
     bool hasVideo = false;
     bool videoConfigured = false;
-    AnsiString lastError;
+    FirstPictureWatch picture;
     for (;;) {
-        if (Clock::now() >= deadline)
-            throw EMCIDeviceError("the film did not open within " + std::to_string(timeout.count()) + " ms");
-        const mpv_event& event = core.WaitEvent(deadline - Clock::now());
+        // A film whose source delivers is decided by what its decoder made of it, long before the
+        // timeout, which is left for a source that delivers nothing (a pipe, a stalled mount).
+        const bool awaitingPicture = loaded && hasVideo && !videoConfigured;
+        if (awaitingPicture) {
+            if (const auto evidence = picture.PictureCannotCome(Since(opened), [&] { return core.SourceBehind(); }))
+                throw EMCIDeviceError(Undecodable(picture, *evidence));
+        }
+        const auto now = Clock::now();
+        if (now >= deadline)
+            throw EMCIDeviceError(Explained("the film did not open within " + std::to_string(timeout.count()) + " ms",
+                                            picture.LastError()));
+        const auto wait = awaitingPicture ? std::min<Clock::duration>(deadline - now, JudgeEvery) : deadline - now;
+        const mpv_event& event = core.WaitEvent(wait);
         switch (event.event_id) {
-        case MPV_EVENT_LOG_MESSAGE:
-            lastError = static_cast<const mpv_event_log_message*>(event.data)->text;
+        case MPV_EVENT_LOG_MESSAGE: {
+            const auto* line = static_cast<const mpv_event_log_message*>(event.data);
+            picture.Read({line->level, line->prefix, line->text});
             break;
+        }
         case MPV_EVENT_FILE_LOADED:
             loaded = true;
             hasVideo = core.VideoSelected();
             if (const auto refusal = RefusalOfLoadedFile(core.Tracks(), hasVideo))
-                throw EMCIDeviceError(Explained(*refusal, lastError));
+                throw EMCIDeviceError(Explained(*refusal, picture.LastError()));
+            break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            // The core starts a paused film once its first picture is ready, or once its decoder has
+            // run out of film without one.
+            if (loaded && hasVideo && !core.VideoSelected())
+                throw EMCIDeviceError(Explained("the video could not be shown", picture.LastError()));
+            videoConfigured = videoConfigured || core.Flag("vo-configured", false);
+            if (loaded)
+                picture.CoreStarted();
             break;
         case MPV_EVENT_PROPERTY_CHANGE: {
             const auto* change = static_cast<const mpv_event_property*>(event.data);
-            if (std::string_view(change->name) == "vo-configured" && change->format == MPV_FORMAT_FLAG)
+            const std::string_view name = change->name;
+            if (change->format == MPV_FORMAT_FLAG && name == "vo-configured")
                 videoConfigured = *static_cast<const int*>(change->data) != 0;
+            if (change->format == MPV_FORMAT_FLAG && name == "eof-reached" && *static_cast<const int*>(change->data) != 0)
+                picture.AtEnd();
             // The core gives the video track up when its output fails after the load.
             if (loaded && hasVideo && !core.VideoSelected())
-                throw EMCIDeviceError(Explained("the video could not be shown", lastError));
+                throw EMCIDeviceError(Explained("the video could not be shown", picture.LastError()));
             break;
         }
         case MPV_EVENT_END_FILE: {
             const auto* end = static_cast<const mpv_event_end_file*>(event.data);
             if (end->reason == MPV_END_FILE_REASON_ERROR)
-                throw EMCIDeviceError(Explained(MpvCore::ErrorText(end->error), lastError));
+                throw EMCIDeviceError(Explained(MpvCore::ErrorText(end->error), picture.LastError()));
             // A playlist or a folder would make the core open other files: not a film.
             if (end->reason == MPV_END_FILE_REASON_REDIRECT)
                 throw EMCIDeviceError("the file is a list of other files, not a film");

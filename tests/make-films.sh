@@ -70,3 +70,58 @@ if [ ! -e broken-middle.avi ]; then
     dd of=broken-middle.avi bs=1 seek=$(( $(stat -c %s quadrants.avi) / 2 )) conv=notrunc status=none
 fi
 [ -e text.wmv ] || printf 'Dit is geen film.\nAlleen tekst.\n' > text.wmv
+
+# Films whose container opens but whose picture never decodes, and one whose picture decodes only
+# after a damaged start; made from generated films with the shell's own tools.
+make film.mkv -f lavfi -i testsrc2=s=320x240:r=25 -f lavfi -i sine=frequency=440 -t 2 \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 64k
+# One keyframe at the start, then only pictures that build on it.
+make film.webm -f lavfi -i testsrc2=s=320x240:r=25 -f lavfi -i sine=frequency=440 -t 2 \
+  -c:v libvpx -b:v 300k -g 250 -c:a libvorbis
+# A keyframe every second.
+make groups.mp4 -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:sample_rate=44100 -t 4 \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -c:a aac -b:a 64k
+make moov-first.mp4 -i film.mp4 -c copy -movflags +faststart
+
+# The offset of the first match of a byte pattern (Perl syntax).
+offset_of() { LC_ALL=C grep -obUaP -m1 "(?s)$1" "$2" | head -1 | cut -d: -f1; }
+# H.264's parameter sets as MP4 and MKV keep them: one sequence parameter set, then the set.
+sps_of() { echo $(( $(offset_of '\xff\xe1..\x67' "$1") + 4 )); }
+zero_range() { dd if=/dev/zero of="$1" bs=1 seek="$2" count="$3" conv=notrunc status=none; }
+flip_bytes() { # file, offset, count: every bit of each byte turned over
+  local file=$1 at=$2 count=$3 byte i=0
+  for byte in $(od -An -tu1 -j "$at" -N "$count" "$file"); do
+    # shellcheck disable=SC2059
+    printf "$(printf '\\%03o' $((byte ^ 255)))" | dd of="$file" bs=1 seek=$((at + i)) conv=notrunc status=none
+    i=$((i + 1))
+  done
+}
+damage() { # name, source, then the damage: a function given the copy
+  local name=$1 source=$2; shift 2
+  [ -s "$name" ] && return
+  cp "$source" "$name.part"
+  "$@" "$name.part"
+  mv "$name.part" "$name"
+}
+sps_flipped() { flip_bytes "$1" $(( $(sps_of "$1") + 4 )) 4; }
+avcc_zeroed() { zero_range "$1" $(( $(sps_of "$1") - 8 )) 24; }
+clusters_zeroed() { # from the first cluster to three quarters of the file
+  local first; first=$(offset_of '\x1f\x43\xb6\x75' "$1")
+  zero_range "$1" "$first" $(( $(stat -c %s "$1") * 3 / 4 - first ))
+}
+first_second_zeroed() { # the first quarter of the film's data: its first group of pictures
+  local data; data=$(( $(offset_of 'mdat' "$1") + 4 ))
+  zero_range "$1" "$data" $(( ($(stat -c %s "$1") - data) / 4 ))
+}
+damage sps-flipped.mp4 film.mp4 sps_flipped
+damage sps-flipped.mkv film.mkv sps_flipped
+damage avcc-zeroed.mp4 film.mp4 avcc_zeroed
+damage clusters-zeroed.webm film.webm clusters_zeroed
+damage first-second-lost.mp4 groups.mp4 first_second_zeroed
+[ -e head-only.mkv ] || head -c 1024 film.mkv > head-only.mkv
+# An MP4's header with a WMV's body after it, where the MP4's own data would be.
+if [ ! -e mp4-head-wmv-body.mp4 ]; then
+  wmv_header=$(od -An -tu8 -j16 -N8 film.wmv | tr -d ' ')
+  { head -c $(( $(offset_of 'mdat' moov-first.mp4) + 4 )) moov-first.mp4; tail -c +$((wmv_header + 1)) film.wmv; } \
+    > mp4-head-wmv-body.mp4
+fi

@@ -66,6 +66,13 @@ constexpr std::pair<const char*, const char*> DeviceOptions[] = {
     // Without a GPU every picture is scaled to the screen in software: bilinear with the fast
     // flags costs about half of the default (lanczos) and looks no different from a classroom seat.
     {"sws-scaler", "bilinear"},
+    // A damaged film can declare any picture size and let its decoder keep frames that large (a
+    // DVD film asking for 16383x8191 took 650 MB): no picture larger than 8K cinema's is decoded,
+    // and what the demuxer reads ahead is bounded well below the core's default of 200 MiB. An
+    // intact film of 1 s at 200 Mbit/s still fits.
+    {"vd-lavc-o", "max_pixels=35389440"},
+    {"demuxer-max-bytes", "32MiB"},
+    {"demuxer-max-back-bytes", "0"},
     {"sws-fast", "yes"},
     {"pause", "yes"},
     {"idle", "yes"},

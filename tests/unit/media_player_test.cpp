@@ -138,6 +138,39 @@ TEST_F(MediaPlayerTest, AFilmWhosePictureCannotBeShownFailsToOpen)
         setenv("DISPLAY", display.c_str(), 1);
 }
 
+TEST_F(MediaPlayerTest, AFilmWhosePictureNeverDecodesIsRefusedInSecondsAndOneDecodedLaterPlays)
+{
+    struct Case {
+        const char* name;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"sps-flipped.mp4", false},     {"sps-flipped.mkv", false},         {"avcc-zeroed.mp4", false},
+        {"head-only.mkv", false},       {"clusters-zeroed.webm", false},    {"mp4-head-wmv-body.mp4", false},
+        {"first-second-lost.mp4", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player->FileName = Films + c.name;
+        const auto started = std::chrono::steady_clock::now();
+        if (c.plays) {
+            EXPECT_NO_THROW(player->Open());
+            EXPECT_TRUE(player->DisplayRect().has_value());
+        } else {
+            try {
+                player->Open();
+                ADD_FAILURE() << "opened";
+            } catch (const EMCIDeviceError& error) {
+                EXPECT_TRUE(error.Message.starts_with("the picture could not be decoded")) << error.Message;
+            }
+            EXPECT_EQ(player->Mode(), mpNotReady);
+        }
+        // Well inside the bound for a film that never loads; generous for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+        player->Close();
+    }
+}
+
 TEST_F(MediaPlayerTest, AFilmThatNeverLoadsFailsWithinTheBound)
 {
     const AnsiString pipe = ::testing::TempDir() + "kinolo-pipe.avi";

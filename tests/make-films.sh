@@ -83,6 +83,10 @@ make groups.mp4 -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:samp
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -c:a aac -b:a 64k
 make moov-first.mp4 -i film.mp4 -c copy -movflags +faststart
 
+# DVD-sized, with a sequence header every half second (the end-to-end tests damage some of them).
+make dvd.mpg -f lavfi -i testsrc2=s=720x576:r=25 -f lavfi -i sine=frequency=440 -t 6 \
+  -c:v mpeg2video -q:v 4 -c:a mp2 -b:a 128k
+
 # The offset of the first match of a byte pattern (Perl syntax).
 offset_of() { LC_ALL=C grep -obUaP -m1 "(?s)$1" "$2" | head -1 | cut -d: -f1; }
 # H.264's parameter sets as MP4 and MKV keep them: one sequence parameter set, then the set.

@@ -14,6 +14,30 @@ from harness import CLOSING, HEIGHT, WIDTH, EndToEnd
 
 PLAYS, MISSING, CANNOT = "plays", "is niet gevonden", "kan niet worden geopend"
 OPEN_BOUND = 15  # seconds the player waits for a film that never loads
+# Seconds from the start to the box for a film whose picture never decodes: 3 on an idle machine,
+# generous here for a loaded one (the benchmark reports the real figure).
+DAMAGED_BOUND = 6
+
+
+def declare_huge_pictures(film, headers):
+    """An MPEG-2 film whose damage makes the sequence headers given declare 16383x8191 pictures (the
+    size fields and their extension bits all set), as bit flips can."""
+    data = bytearray(film)
+    found = -1
+    for number in range(max(headers) + 1):
+        found = data.find(b"\x00\x00\x01\xb3", found + 1)
+        if found < 0:
+            raise ValueError(f"only {number} sequence headers")
+        if number not in headers:
+            continue
+        data[found + 4:found + 7] = b"\xff\xff\xff"  # 4095x4095 in the header itself
+        extension = data.find(b"\x00\x00\x01\xb5", found)
+        assert data[extension + 4] >> 4 == 1, "no sequence extension after the header"
+        # After the extension's id, profile and level, progressive flag and chroma format: two bits
+        # of width, two of height.
+        data[extension + 5] |= 0x01
+        data[extension + 6] = (data[extension + 6] & 0x1F) | 0xA0
+    return bytes(data)
 
 
 class Spies:
@@ -76,6 +100,8 @@ class BadInput(EndToEnd):
         (folder / "edl.avi").write_text(f"# mpv EDL v0\n{cls.spies.pipe},0,1\n")
         (folder / "concat.avi").write_text(f"ffconcat version 1.0\nfile '{cls.spies.pipe}'\n")
         (folder / "stream.avi").write_text(f"#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n{cls.spies.url}\n#EXT-X-ENDLIST\n")
+        dvd = (folder / "dvd.mpg").read_bytes()
+        (folder / "dvd-huge-pictures.mpg").write_bytes(declare_huge_pictures(dvd, {2, 4, 6, 8}))
         # The unprivileged run needs to reach the program folder.
         folder.chmod(0o755)
 
@@ -84,7 +110,7 @@ class BadInput(EndToEnd):
         cls.spies.stop()
         super().tearDownClass()
 
-    def expect(self, arguments, outcome, user=None, bound=5, dialog_name=None, extra_env=None):
+    def expect(self, arguments, outcome, user=None, bound=5, dialog_name=None, extra_env=None, reason=".+"):
         """Starts the program and checks the outcome: the film plays (until Esc), or the one box of
         that kind quoting the path, then exit status 0 within the bound."""
         started = time.monotonic()
@@ -112,7 +138,7 @@ class BadInput(EndToEnd):
         reasons = [line for line in run.output().splitlines() if line.startswith("kinolo.media: ")]
         if outcome == CANNOT:
             self.assertEqual(len(reasons), 1, run.output())
-            self.assertRegex(reasons[0], "^kinolo.media: " + re.escape(f"'{quoted}' could not be opened: ") + ".+")
+            self.assertRegex(reasons[0], "^kinolo.media: " + re.escape(f"'{quoted}' could not be opened: ") + reason)
         else:
             self.assertEqual(reasons, [])
 
@@ -126,6 +152,38 @@ class BadInput(EndToEnd):
         for name, outcome in cases:
             with self.subTest(name=name):
                 self.expect([name], outcome)
+
+    def test_a_film_whose_picture_never_decodes_is_decided_in_seconds(self):
+        # The container opens, the decoder is given the film and makes no picture of it.
+        for name in ["sps-flipped.mp4", "sps-flipped.mkv", "avcc-zeroed.mp4", "head-only.mkv", "clusters-zeroed.webm",
+                     "mp4-head-wmv-body.mp4"]:
+            with self.subTest(name=name):
+                self.expect([name], CANNOT, bound=DAMAGED_BOUND, reason="the picture could not be decoded")
+
+    def test_a_film_whose_first_second_is_lost_plays_from_its_first_good_picture(self):
+        run = self.start("first-second-lost.mp4")
+        self.assert_film_fills_screen()
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
+        self.assertNotIn("kinolo.media", run.output())
+
+    def peak_memory_while_playing(self, name, seconds=4):
+        run = self.start(name)
+        windows = self.x.wait_windows(run.process.pid, timeout=15)
+        self.assertEqual(len(windows), 1, run.output())
+        time.sleep(seconds)
+        self.assertTrue(run.running(), run.output())
+        status = Path(f"/proc/{run.process.pid}/status").read_text()
+        peak = int(re.search(r"^VmHWM:\s+(\d+) kB", status, re.M).group(1))
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
+        return peak
+
+    def test_a_film_whose_damage_declares_huge_pictures_plays_in_the_memory_of_the_intact_one(self):
+        # Unbounded, the decoder kept frames of the declared size: 650 MB against the intact 113 MB.
+        intact = self.peak_memory_while_playing("dvd.mpg")
+        damaged = self.peak_memory_while_playing("dvd-huge-pictures.mpg")
+        self.assertLess(damaged, 2 * intact, f"peak {damaged} kB against the intact film's {intact} kB")
 
     def test_lists_of_other_files_are_not_films_and_are_not_followed(self):
         for name in ["playlist.avi", "edl.avi", "concat.avi", "stream.avi"]:

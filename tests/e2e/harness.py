@@ -139,13 +139,20 @@ class EndToEnd(unittest.TestCase):
         """The text of the one box the program shows, copied with Ctrl+C, then dismissed."""
         windows = self.x.wait_windows(run.process.pid, timeout=timeout, closed=run.closed_windows)
         self.assertEqual(len(windows), 1, f"expected one box, saw {windows}\n{run.output()}")
-        self.x.focus(windows[0])
-        self.x.key("ctrl+c")
-        deadline = time.monotonic() + 3
+        # The copy is asked for again until it lands: a box that has just been mapped may not yet
+        # have the keyboard (once in CI the text read as empty after a 15 s open).
         text = ""
-        while not text and time.monotonic() < deadline:
-            text = self.x.clipboard()
-            time.sleep(0.05)
+        for _ in range(3):
+            self.x.focus(windows[0])
+            self.x.key("ctrl+c")
+            deadline = time.monotonic() + 2
+            while not text and time.monotonic() < deadline:
+                text = self.x.clipboard()
+                time.sleep(0.05)
+            if text:
+                break
+        self.assertTrue(text, f"box {windows[0]} gave no text; the program's windows now "
+                              f"{self.x.visible_windows(run.process.pid)}, running {run.running()}\n{run.output()}")
         self.x.key("Return")
         return text
 

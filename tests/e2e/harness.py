@@ -1,6 +1,7 @@
 """Running the built program in a real X server, and reading what it shows."""
 import os
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -136,25 +137,44 @@ class EndToEnd(unittest.TestCase):
             self.assertTrue(near(self.x.pixel(x, y), BLACK, 10), f"{x},{y}: {self.x.pixel(x, y)}")
 
     def read_box(self, run, timeout=10):
-        """The text of the one box the program shows, copied with Ctrl+C, then dismissed."""
-        windows = self.x.wait_windows(run.process.pid, timeout=timeout, closed=run.closed_windows)
-        self.assertEqual(len(windows), 1, f"expected one box, saw {windows}\n{run.output()}")
-        # The copy is asked for again until it lands: a box that has just been mapped may not yet
-        # have the keyboard (once in CI the text read as empty after a 15 s open).
-        text = ""
-        for _ in range(3):
-            self.x.focus(windows[0])
-            self.x.key("ctrl+c")
-            deadline = time.monotonic() + 2
-            while not text and time.monotonic() < deadline:
-                text = self.x.clipboard()
-                time.sleep(0.05)
+        """The text of the one box the program shows, copied with Ctrl+C, then dismissed. A window
+        that goes again before its text could be copied was not the box: it is said on standard
+        error, and the box is waited for on (in CI once, while a 15 s open held the program, such a
+        window was found and gone again)."""
+        deadline = time.monotonic() + timeout
+        gone = []
+        while True:
+            windows = self.x.wait_windows(run.process.pid, timeout=max(deadline - time.monotonic(), 0.1),
+                                          closed=run.closed_windows + gone)
+            self.assertEqual(len(windows), 1, f"expected one box, saw {windows}\n{run.output()}")
+            seen = self.x.describe_window(windows[0])
+            text = self.copied_text(run, windows[0])
             if text:
                 break
-        self.assertTrue(text, f"box {windows[0]} gave no text; the program's windows now "
-                              f"{self.x.visible_windows(run.process.pid)}, running {run.running()}\n{run.output()}")
+            still_there = windows[0] in self.x.visible_windows(run.process.pid)
+            self.assertFalse(still_there, f"box {seen} gave no text; running {run.running()}\n{run.output()}")
+            self.assertLess(time.monotonic(), deadline, f"window {seen} went, and no box came\n{run.output()}")
+            print(f"read_box: window {seen} went before its text could be copied; waiting for the box",
+                  file=sys.stderr)
+            gone.append(windows[0])
         self.x.key("Return")
         return text
+
+    def copied_text(self, run, window):
+        """Ctrl+C in the window until its text lands on the clipboard (a box that has just been
+        mapped may not have the keyboard yet), or "" once the window has gone or after three tries."""
+        for _ in range(3):
+            self.x.focus(window)
+            self.x.key("ctrl+c")
+            wait_until = time.monotonic() + 2
+            while time.monotonic() < wait_until:
+                text = self.x.clipboard()
+                if text:
+                    return text
+                time.sleep(0.05)
+            if window not in self.x.visible_windows(run.process.pid):
+                return ""
+        return ""
 
     def start_typing_in_the_dialog(self, name):
         run = self.start()

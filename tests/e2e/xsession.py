@@ -142,6 +142,13 @@ class XServer:
             time.sleep(0.05)
         return []
 
+    def describe_window(self, window):
+        """The window's id, size, class, name and type, for a report."""
+        size = self.run("xwininfo", "-id", window, check=False).stdout
+        size = " ".join(line.split(":")[1].strip() for line in size.splitlines() if line.strip().startswith(("Width", "Height")))
+        properties = self.run("xprop", "-id", window, "WM_CLASS", "WM_NAME", "_NET_WM_WINDOW_TYPE", check=False).stdout
+        return f"{window} {size} " + "; ".join(line.strip() for line in properties.splitlines())
+
     def window_name(self, window):
         return self.run("xdotool", "getwindowname", window, check=False).stdout.strip()
 

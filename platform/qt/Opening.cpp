@@ -13,10 +13,9 @@ using std::chrono::milliseconds;
 // How often a loaded film still without its picture is judged again while the core says nothing.
 constexpr milliseconds JudgeEvery{100};
 
-AnsiString Explained(const AnsiString& what, AnsiString detail)
+// The detail comes trimmed from FirstPictureWatch, which keeps the core's lines.
+AnsiString Explained(const AnsiString& what, const AnsiString& detail)
 {
-    while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' '))
-        detail.pop_back();
     return detail.empty() ? what : what + " (" + detail + ")";
 }
 
@@ -39,6 +38,11 @@ bool WaitUntilShowable(MpvCore& core, milliseconds timeout)
     bool hasVideo = false;
     bool videoConfigured = false;
     FirstPictureWatch picture;
+    // The core gives the video track up when its output fails after the load.
+    const auto throwIfVideoGivenUp = [&] {
+        if (loaded && hasVideo && !core.VideoSelected())
+            throw EMCIDeviceError(Explained("the video could not be shown", picture.LastError()));
+    };
     for (;;) {
         // A film whose source delivers is decided by what its decoder made of it, long before the
         // timeout, which is left for a source that delivers nothing (a pipe, a stalled mount).
@@ -68,8 +72,7 @@ bool WaitUntilShowable(MpvCore& core, milliseconds timeout)
         case MPV_EVENT_PLAYBACK_RESTART:
             // The core starts a paused film once its first picture is ready, or once its decoder has
             // run out of film without one.
-            if (loaded && hasVideo && !core.VideoSelected())
-                throw EMCIDeviceError(Explained("the video could not be shown", picture.LastError()));
+            throwIfVideoGivenUp();
             videoConfigured = videoConfigured || core.Flag("vo-configured", false);
             if (loaded)
                 picture.CoreStarted();
@@ -81,9 +84,7 @@ bool WaitUntilShowable(MpvCore& core, milliseconds timeout)
                 videoConfigured = *static_cast<const int*>(change->data) != 0;
             if (change->format == MPV_FORMAT_FLAG && name == "eof-reached" && *static_cast<const int*>(change->data) != 0)
                 picture.AtEnd();
-            // The core gives the video track up when its output fails after the load.
-            if (loaded && hasVideo && !core.VideoSelected())
-                throw EMCIDeviceError(Explained("the video could not be shown", picture.LastError()));
+            throwIfVideoGivenUp();
             break;
         }
         case MPV_EVENT_END_FILE: {

@@ -1,35 +1,20 @@
 #include "platform/MediaPlayer.h"
 
-
+#include "platform/Diagnostics.h"
 #include "platform/Form.h"
 #include "platform/Panel.h"
+#include "platform/win32/DeviceThread.h"
+#include "platform/win32/MediaDevice.h"
 #include "platform/win32/Native.h"
 #include "platform/win32/WideText.h"
 
 #include <commctrl.h>
-#include <mmsystem.h>
-// After mmsystem.h, whose types it builds on.
-#include <digitalv.h>
 
 namespace {
 
-// Wine's and Windows' DirectShow-based device: it plays whatever the system's decoders play, where
-// the device chosen from the file's extension (the old AVI device, say) knows only a few codecs.
-constexpr wchar_t DirectShowDevice[] = L"MPEGVideo";
-
-AnsiString ErrorText(MCIERROR error)
-{
-    wchar_t text[256] = {};
-    if (!mciGetErrorStringW(error, text, 256))
-        return "MCI error " + std::to_string(error);
-    return FromWide(text);
-}
-
-template <class Parameters>
-MCIERROR Send(MCIDEVICEID device, UINT command, DWORD flags, Parameters& parameters)
-{
-    return mciSendCommandW(device, command, flags, reinterpret_cast<DWORD_PTR>(&parameters));
-}
+// How long a device may take to play, stop, report or close before it is given up for lost.
+constexpr DWORD AnswerBoundMs = 2000;
+constexpr wchar_t VideoClass[] = L"KinoloVideo";
 
 // The system keeps the display on (no power saving) while a film plays.
 void KeepDisplayOn(bool on)
@@ -37,87 +22,170 @@ void KeepDisplayOn(bool on)
     SetThreadExecutionState(on ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
 }
 
+AnsiString Milliseconds(DWORD bound) { return std::to_string(bound) + " ms"; }
+
 } // namespace
 
+// The film's device lives on a thread of its own; what it uses is shared with the work handed to
+// that thread, so that a device given up for lost keeps it.
 struct TMediaPlayer::Device {
+    struct Slot {
+        std::unique_ptr<MediaDevice> device;
+    };
+
+    explicit Device(HWND panelWindow) : panel(panelWindow)
+    {
+        if (panel == nullptr)
+            return;
+        // The display may go before the player is closed (its form takes it along): the device is
+        // closed first, while the window it draws in is still there.
+        SetWindowSubclass(panel, &Device::PanelMessage, reinterpret_cast<UINT_PTR>(this),
+                          reinterpret_cast<DWORD_PTR>(this));
+        // Media Foundation's player draws over the whole of a window of its own, placed at the
+        // display rectangle; it is black until the first picture.
+        RegisterWindowClass(VideoClass, &Device::VideoMessage);
+        RECT client;
+        GetClientRect(panel, &client);
+        video = CreateWindowExW(0, VideoClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, client.right,
+                                client.bottom, panel, nullptr, GetModuleHandleW(nullptr), nullptr);
+        SetWindowLongPtrW(video, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+
     ~Device() { Close(); }
 
-    // Commands go through the parameter blocks, never through the string interface, so no part of
-    // a film's name is ever read as a command, a device or an alias.
-    void Open(const AnsiString& fileName, HWND window)
+    // Media Foundation first; the multimedia control interface where it is missing or refuses the
+    // film. The reason names what every device said.
+    void Open(const AnsiString& fileName, DWORD boundMs)
     {
+        auto refusals = std::make_shared<AnsiString>();
+        auto hasVideo = std::make_shared<bool>(false);
+        auto usesVideoWindow = std::make_shared<bool>(false);
         const std::wstring path = LocalFilePath(fileName);
-        MCI_OPEN_PARMSW open{};
-        open.lpstrElementName = path.c_str();
-        // The device type chosen from the file, unshared.
-        MCIERROR error = Send(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, open);
-        if (error != 0) {
-            const AnsiString chosenDeviceError = ErrorText(error);
-            open.lpstrDeviceType = DirectShowDevice;
-            if (Send(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_OPEN_TYPE | MCI_WAIT, open) != 0)
-                throw EMCIDeviceError(chosenDeviceError);
-        }
-        id = open.wDeviceID;
-        MCI_DGV_RECT_PARMS source{};
-        hasVideo = Send(id, MCI_WHERE, MCI_DGV_WHERE_SOURCE | MCI_WAIT, source) == 0 && source.rc.right > 0 &&
-                   source.rc.bottom > 0;
-        if (hasVideo && window != nullptr)
-            ShowIn(window);
+        const ULONGLONG start = GetTickCount64();
+        const bool answered = thread.Run(
+            [slot = slot, path, video = video, panel = panel, boundMs, start, refusals, hasVideo, usesVideoWindow] {
+                try {
+                    slot->device = OpenWithMediaFoundation(path, video, boundMs);
+                    *usesVideoWindow = true;
+                } catch (const EMCIDeviceError& refused) {
+                    *refusals = "Media Foundation: " + refused.Message;
+                }
+                const ULONGLONG spent = GetTickCount64() - start;
+                if (!slot->device && spent < boundMs) {
+                    try {
+                        slot->device = OpenWithMci(path, panel);
+                    } catch (const EMCIDeviceError& refused) {
+                        *refusals += "; MCI: " + refused.Message;
+                    }
+                }
+                if (slot->device)
+                    *hasVideo = slot->device->HasVideo();
+            },
+            boundMs);
+        if (!answered)
+            throw EMCIDeviceError("the film did not open within " + Milliseconds(boundMs) +
+                                  (refusals->empty() ? "" : " (" + *refusals + ")"));
+        if (!slot->device)
+            throw EMCIDeviceError(*refusals);
+        ReportDetail(TDiagnosticArea::Media, "'" + fileName + "' opened with " +
+                                                 (refusals->empty() ? AnsiString("Media Foundation")
+                                                                    : "MCI (" + *refusals + ")"));
+        showsVideo = *hasVideo;
+        if (!(*usesVideoWindow && showsVideo))
+            ForgetVideoWindow();
+    }
+
+    // Runs the work on the device's thread; raises EMCIDeviceError with the device's reason, or
+    // when it did not answer within the bound (it is then given up for lost).
+    template <class Work>
+    void Call(Work work, DWORD boundMs = AnswerBoundMs)
+    {
+        if (thread.Lost())
+            throw EMCIDeviceError("the device stopped answering");
+        auto failure = std::make_shared<AnsiString>();
+        const bool answered = thread.Run(
+            [slot = slot, failure, work] {
+                try {
+                    if (slot->device)
+                        work(*slot->device);
+                } catch (const EMCIDeviceError& error) {
+                    *failure = error.Message.empty() ? AnsiString("failed") : error.Message;
+                }
+            },
+            boundMs);
+        if (!answered)
+            throw EMCIDeviceError("the device did not answer within " + Milliseconds(boundMs));
+        if (!failure->empty())
+            throw EMCIDeviceError(*failure);
     }
 
     void Close()
     {
-        if (display != nullptr) {
-            RemoveWindowSubclass(display, &Device::DisplayMessage, reinterpret_cast<UINT_PTR>(this));
-            display = nullptr;
+        if (panel != nullptr) {
+            RemoveWindowSubclass(panel, &Device::PanelMessage, reinterpret_cast<UINT_PTR>(this));
+            panel = nullptr;
         }
-        if (id != 0) {
-            MCI_GENERIC_PARMS close{};
-            Send(id, MCI_CLOSE, MCI_WAIT, close);
-            id = 0;
+        // A device that stopped answering is left to itself, with what it uses.
+        if (!closed && !thread.Lost()) {
+            if (!thread.Run([slot = slot] { slot->device.reset(); }, AnswerBoundMs))
+                ReportDiagnostic(TDiagnosticArea::Media,
+                                 "the device did not close within " + Milliseconds(AnswerBoundMs) + "; it is left behind");
+        }
+        if (!closed)
             KeepDisplayOn(false);
+        closed = true;
+        if (video != nullptr) {
+            DestroyWindow(video);
+            video = nullptr;
         }
     }
 
-    DWORD_PTR Status(DWORD_PTR item, bool& ok) const
-    {
-        MCI_STATUS_PARMS status{};
-        status.dwItem = item;
-        ok = Send(id, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT, status) == 0;
-        return status.dwReturn;
-    }
-
-    void Check(MCIERROR error) const
-    {
-        if (error != 0)
-            throw EMCIDeviceError(ErrorText(error));
-    }
-
-    MCIDEVICEID id = 0;
-    bool hasVideo = false;
+    bool showsVideo = false;
 
 private:
-    void ShowIn(HWND window)
+    void ForgetVideoWindow()
     {
-        MCI_DGV_WINDOW_PARMSW bind{};
-        bind.hWnd = window;
-        Check(Send(id, MCI_WINDOW, MCI_DGV_WINDOW_HWND | MCI_WAIT, bind));
-        // The display may go before the player is closed (its form takes it along): the device is
-        // closed first, while the window it draws in is still there.
-        display = window;
-        SetWindowSubclass(display, &Device::DisplayMessage, reinterpret_cast<UINT_PTR>(this),
-                          reinterpret_cast<DWORD_PTR>(this));
+        if (video != nullptr)
+            DestroyWindow(video);
+        video = nullptr;
     }
 
-    static LRESULT CALLBACK DisplayMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                           DWORD_PTR self)
+    static LRESULT CALLBACK PanelMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                         DWORD_PTR self)
     {
         if (message == WM_DESTROY)
             reinterpret_cast<Device*>(self)->Close();
         return DefSubclassProc(window, message, wParam, lParam);
     }
 
-    HWND display = nullptr;
+    // The player repaints its picture when asked to; it is asked without waiting for it.
+    static LRESULT CALLBACK VideoMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_ERASEBKGND)
+            return 1;
+        if (message == WM_PAINT) {
+            PAINTSTRUCT paint;
+            BeginPaint(window, &paint);
+            auto* self = reinterpret_cast<Device*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+            if (self == nullptr || !self->slot->device)
+                FillRect(paint.hdc, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            EndPaint(window, &paint);
+            if (self != nullptr)
+                self->thread.Post([slot = self->slot] {
+                    if (slot->device)
+                        slot->device->Repaint();
+                });
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    HWND panel;
+    HWND video = nullptr;
+    bool closed = false;
+    std::shared_ptr<Slot> slot = std::make_shared<Slot>();
+    // Last, so that it is gone first: its thread ends before the rest is.
+    DeviceThread thread;
 };
 
 TMediaPlayer::TMediaPlayer(TForm* owner, const TMediaPlayerLayout& layout)
@@ -127,72 +195,65 @@ TMediaPlayer::TMediaPlayer(TForm* owner, const TMediaPlayerLayout& layout)
 
 TMediaPlayer::~TMediaPlayer() { Close(); }
 
-// The media devices of the system always play to its own picture and sound outputs, and open
-// synchronously: Outputs and OpenTimeout have no effect here.
+// The system's devices always play to its own picture and sound outputs: Outputs has no effect
+// here.
 void TMediaPlayer::OpenDevice()
 {
-    auto opening = std::make_unique<Device>();
     const TPanel* display = DisplayPanel();
-    opening->Open(FileName, display != nullptr ? NativeHandle(*display) : nullptr);
+    auto opening = std::make_unique<Device>(display != nullptr ? NativeHandle(*display) : nullptr);
+    opening->Open(FileName, static_cast<DWORD>(OpenTimeout.count()));
     device = std::move(opening);
 }
 
 void TMediaPlayer::PlayDevice()
 {
-    bool ok = false;
-    if (autoRewind) {
-        const DWORD_PTR position = device->Status(MCI_STATUS_POSITION, ok);
-        bool lengthOk = false;
-        const DWORD_PTR length = device->Status(MCI_STATUS_LENGTH, lengthOk);
-        if (ok && lengthOk && length > 0 && position >= length) {
-            MCI_SEEK_PARMS seek{};
-            device->Check(Send(device->id, MCI_SEEK, MCI_SEEK_TO_START | MCI_WAIT, seek));
-        }
-    }
-    MCI_PLAY_PARMS play{};
-    device->Check(Send(device->id, MCI_PLAY, Notify ? MCI_NOTIFY : 0, play));
+    device->Call([rewind = autoRewind](MediaDevice& media) { media.Play(rewind); });
     KeepDisplayOn(true);
 }
 
+// A device that does not stop within its bound is given up: the film counts as stopped, so that
+// Esc always ends the program.
 void TMediaPlayer::StopDevice()
 {
-    MCI_GENERIC_PARMS stop{};
-    device->Check(Send(device->id, MCI_STOP, MCI_WAIT, stop));
     KeepDisplayOn(false);
+    try {
+        device->Call([](MediaDevice& media) { media.Stop(); });
+    } catch (const EMCIDeviceError& error) {
+        ReportDiagnostic(TDiagnosticArea::Media, "'" + FileName + "' did not stop: " + error.Message);
+    }
 }
 
 void TMediaPlayer::Close() { device.reset(); }
-
-static_assert(MCI_MODE_OPEN - MCI_MODE_NOT_READY == mpOpen - mpNotReady && MCI_MODE_PLAY - MCI_MODE_NOT_READY == mpPlaying);
 
 TMPModes TMediaPlayer::Mode() const
 {
     if (!device)
         return mpNotReady;
-    bool ok = false;
-    const DWORD_PTR mode = device->Status(MCI_STATUS_MODE, ok);
-    // The system's modes come in the same order as the player's, from "not ready" on.
-    if (!ok || mode < MCI_MODE_NOT_READY || mode > MCI_MODE_OPEN)
+    auto mode = std::make_shared<TMPModes>(mpNotReady);
+    try {
+        device->Call([mode](MediaDevice& media) { *mode = media.Mode(); });
+    } catch (const EMCIDeviceError&) {
         return mpNotReady;
-    return static_cast<TMPModes>(mode - MCI_MODE_NOT_READY);
+    }
+    return *mode;
 }
 
 void TMediaPlayer::SetDisplayRect(const TRect& rect)
 {
-    if (!device || !device->hasVideo)
+    if (!device || !device->showsVideo)
         return;
-    // The device's own form: left and top, then the width and the height.
-    MCI_DGV_PUT_PARMS put{};
-    put.rc = RECT{rect.Left, rect.Top, rect.Right, rect.Bottom};
-    device->Check(Send(device->id, MCI_PUT, MCI_DGV_PUT_DESTINATION | MCI_DGV_RECT | MCI_WAIT, put));
+    device->Call([rect](MediaDevice& media) { media.SetDestination(rect); });
 }
 
 std::optional<TRect> TMediaPlayer::DisplayRect() const
 {
-    if (!device || !device->hasVideo)
+    if (!device || !device->showsVideo)
         return std::nullopt;
-    MCI_DGV_RECT_PARMS where{};
-    if (Send(device->id, MCI_WHERE, MCI_DGV_WHERE_DESTINATION | MCI_WAIT, where) != 0)
+    auto rect = std::make_shared<std::optional<TRect>>();
+    try {
+        device->Call([rect](MediaDevice& media) { *rect = media.Destination(); });
+    } catch (const EMCIDeviceError&) {
         return std::nullopt;
-    return TRect{where.rc.left, where.rc.top, where.rc.right, where.rc.bottom};
+    }
+    return *rect;
 }

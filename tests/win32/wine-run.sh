@@ -3,11 +3,16 @@
 # no Mono or Gecko prompts. Direct3D is drawn through GDI on Wine before 10 (Debian 12's 8.0),
 # whose video renderer draws nothing through OpenGL in a virtual X server; Wine 10 (Debian 13)
 # draws there through OpenGL, and its GDI path faults in the renderer's first copy of a picture.
+# Wine 8's Media Foundation cannot draw a picture with Direct3D off and crashes at the end of a
+# run that used it, so its prefix has no Media Foundation player, as an N edition of Windows
+# without its Media Feature Pack: there the program plays through MCI. KINOLO_WINE_DLL_OVERRIDES
+# adds overrides of a test's own (mfplay=d does the same under Wine 10; Wine's own DirectShow
+# needs mfplat, so that one stays).
 # Usage: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
 set -euo pipefail
 prefix=$1; shift
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=${KINOLO_WINE_DLL_OVERRIDES:+;$KINOLO_WINE_DLL_OVERRIDES}"
 wine=$(command -v wine64 || command -v wine)
 if [ ! -e "$prefix/.kinolo-ready" ]; then
   mkdir -p "$prefix"
@@ -15,6 +20,7 @@ if [ ! -e "$prefix/.kinolo-ready" ]; then
   version=$("$wine" --version | sed -E 's/^wine-([0-9]+).*/\1/')
   if [ "$version" -lt 10 ]; then
     "$wine" reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d gdi /f >/dev/null 2>&1
+    "$wine" reg add 'HKCU\Software\Wine\DllOverrides' /v mfplay /d '' /f >/dev/null 2>&1
   fi
   "$wineserver" -w
   touch "$prefix/.kinolo-ready"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/win32/Native.h"
+
+// Inside the Windows side only: a thread of its own for a media device. MCI devices and Media
+// Foundation objects belong to the thread that makes them and answer through its messages, and a
+// device may never return from a call (a decoder that hangs on a damaged film); so the device is
+// made, used and closed only here, and every call is waited for no longer than its bound.
+class DeviceThread {
+public:
+    DeviceThread();
+    // Ends the thread once it has finished its work, waiting no longer than the given bound; a
+    // thread still busy then is left to itself.
+    ~DeviceThread();
+    DeviceThread(const DeviceThread&) = delete;
+    DeviceThread& operator=(const DeviceThread&) = delete;
+
+    // Runs the work on the device's thread and waits until it is done, but no longer than the
+    // bound; meanwhile messages sent to this thread's windows (a device's own calls into them)
+    // are answered. True when the work finished in time. Once a call has not, the thread is taken
+    // as lost: it runs nothing more and every later call returns false at once.
+    bool Run(std::function<void()> work, DWORD boundMs);
+    // Hands the work over without waiting for it.
+    void Post(std::function<void()> work);
+    bool Lost() const { return lost; }
+
+    // On the device's thread, inside a piece of work: handles the thread's messages (a device's
+    // notices) until the condition holds or the bound has passed; true when it holds.
+    static bool HandleMessagesUntil(const std::function<bool()>& condition, DWORD boundMs);
+
+private:
+    struct Shared;
+    static DWORD WINAPI Main(void* shared);
+
+    std::shared_ptr<Shared> shared;
+    HANDLE thread = nullptr;
+    DWORD threadId = 0;
+    bool lost = false;
+};

@@ -11,8 +11,9 @@ import unittest
 from pathlib import Path
 
 import sound_test
-from harness import CLOSING, CORNERS, END_TIME_SCALE, FILMS, EndToEnd, near
+from harness import BLACK, BLUE, CLOSING, CORNERS, END_TIME_SCALE, FILMS, GREEN, RED, YELLOW, EndToEnd, near
 from winesession import BOX_CLASS, FORM_CLASS, WinePrefix, wine_major_version, windows_path
+from xsession import HEIGHT, WIDTH
 
 WINE_MAJOR_VERSION = wine_major_version()
 # The system's caption for a box that names none.
@@ -20,9 +21,16 @@ DEFAULT_CAPTION = "Error"
 
 
 class WineDesktop(EndToEnd):
-    """The Windows program in a Wine prefix of the test class's own."""
+    """The Windows program in a Wine prefix of the test class's own.
+
+    Its films play through the system's MCI devices, as on an N edition of Windows without its
+    Media Feature Pack: Wine 8's prefix has no Media Foundation player at all, and Wine 10's is
+    taken away here (Wine 10's video renderer keeps a film's proportions whatever it is asked, so
+    no picture of Media Foundation's would reach the screen's corners there; Windows stretches it
+    as asked). WindowsMediaFoundation runs the films through Media Foundation."""
 
     program_name = "kinolo.exe"
+    program_env = {"KINOLO_WINE_DLL_OVERRIDES": "mfplay=d"}
 
     @classmethod
     def setUpClass(cls):
@@ -61,9 +69,9 @@ class WineDesktop(EndToEnd):
     # With no window manager the keyboard stays with the last window that had it, also once that
     # window is gone; Wine 10 then leaves it nowhere and keys are lost (on Windows the shell hands
     # it to the new foreground window). Each run starts with it where a fresh X server has it.
-    def start(self, *arguments, **options):
+    def start(self, *arguments, extra_env=None, **options):
         self.x.focus_root()
-        return super().start(*arguments, **options)
+        return super().start(*arguments, extra_env={**self.program_env, **(extra_env or {})}, **options)
 
     # Wine's own start and end take longer than the program's.
     def assert_ends_with_zero(self, run, timeout=5):
@@ -185,6 +193,23 @@ class WindowsEndToEnd(WineDesktop):
                 self.assertEqual(caption, DEFAULT_CAPTION)
                 self.assert_ends_with_zero(run)
 
+    # Wine 8's DirectShow parser waits forever on this file, inside the system's open; Wine 10's
+    # GStreamer glue takes the whole process down on it instead, which nothing inside can bound.
+    @unittest.skipIf(WINE_MAJOR_VERSION >= 10, "Wine 10 ends the process on this file; Wine 8 hangs in its open")
+    def test_a_device_that_never_returns_from_its_open_gives_the_box_after_the_bound(self):
+        (self.folder.path / "gif8.avi").write_bytes(b"GIF8")
+        started = time.monotonic()
+        run = self.start("gif8.avi")
+        caption, shown = self.read_system_box(run)
+        waited = time.monotonic() - started
+        self.assertEqual(shown, "'" + self.folder_in_windows + "gif8.avi' kan niet worden geopend" +
+                         CLOSING.replace("\n", "\r\n"))
+        self.assertGreater(waited, 14, run.output())
+        self.assertLess(waited, 30, run.output())
+        self.assert_ends_with_zero(run)
+        self.assertIn("gif8.avi' could not be opened: the film did not open within 15000 ms", run.output())
+        self.assertFalse(self.x.pointer_blank(), "the pointer stays hidden after the box")
+
     def test_a_failed_open_leaves_its_cause_on_standard_error(self):
         run = self.start("garbage.avi")
         self.read_system_box(run)
@@ -260,6 +285,69 @@ class WindowsEndToEnd(WineDesktop):
                     self.prefix.close_command(self.prefix.wait_window(FORM_CLASS)[0])
                 self.assert_ends_with_zero(run)
                 self.assertFalse(self.x.pointer_blank(), "the pointer stays hidden after the close")
+
+
+# Points inside a 4:3 picture on the screen whether it is stretched or letterboxed, one in each
+# quadrant, with the quadrant's colour.
+INSIDE_THE_PICTURE = [((WIDTH // 2 - WIDTH // 5, HEIGHT // 4), RED), ((WIDTH // 2 + WIDTH // 5, HEIGHT // 4), GREEN),
+                      ((WIDTH // 2 - WIDTH // 5, 3 * HEIGHT // 4), BLUE),
+                      ((WIDTH // 2 + WIDTH // 5, 3 * HEIGHT // 4), YELLOW)]
+
+
+@unittest.skipIf(WINE_MAJOR_VERSION < 10, "Wine 8's prefix has no Media Foundation player")
+class WindowsMediaFoundation(WineDesktop):
+    """Films through Media Foundation, as on a stock Windows 10 or 11. Wine 10's renderer keeps the
+    film's proportions (Windows stretches, as asked): the picture is looked for inside the
+    letterbox, and the window's black must cover the rest of the screen."""
+
+    program_env = {"KINOLO_DETAILS": "1"}
+
+    def assert_picture_shows(self, run, timeout_ms=20000):
+        for (x, y), colour in INSIDE_THE_PICTURE:
+            self.assertIsNotNone(self.x.wait_pixel(x, y, colour, timeout_ms=timeout_ms),
+                                 f"{x},{y} never showed {colour}: {self.x.pixel(x, y)}\n{run.output()}")
+        for (x, y), colour in CORNERS:
+            shown = self.x.pixel(x, y)
+            self.assertTrue(near(shown, colour) or near(shown, BLACK, 10), f"corner {x},{y}: {shown}")
+
+    def test_films_of_every_kind_play_through_media_foundation_until_esc(self):
+        shutil.copy2(Path(FILMS) / "quadrants.mp4", self.folder.path / "mp4-inside.avi")
+        shutil.copy2(Path(FILMS) / "quadrants.mp4", self.folder.path / "quadrants.mov")
+        for film in ["quadrants.mp4", "quadrants.mov", "quadrants.wmv", "quadrants.mpg", "quadrants.avi",
+                     "mp4-inside.avi"]:
+            with self.subTest(film=film):
+                self.x.paint_root()
+                run = self.start(film)
+                self.assert_picture_shows(run)
+                self.assertIn(f"{film}' opened with Media Foundation", run.output())
+                self.assertTrue(self.x.pointer_blank(), "the pointer shows over the film")
+                self.x.key("Escape")
+                self.assert_ends_with_zero(run)
+                self.assertFalse(self.x.pointer_blank(), "the pointer stays hidden after the end")
+
+    def test_the_last_picture_stays_after_the_end_until_esc(self):
+        run = self.start("short.avi")
+        self.assert_picture_shows(run)
+        time.sleep(3.0)
+        self.assertTrue(run.running(), run.output())
+        for (x, y), colour in INSIDE_THE_PICTURE:
+            self.assertTrue(near(self.x.pixel(x, y), colour), f"{x},{y}: {self.x.pixel(x, y)}")
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
+
+    def test_without_media_foundation_the_system_device_plays_the_film(self):
+        run = self.start("quadrants.avi", extra_env={"KINOLO_WINE_DLL_OVERRIDES": "mfplay=d"})
+        self.assert_film_fills_screen()
+        self.assertIn("quadrants.avi' opened with MCI (Media Foundation: Media Foundation is not installed)",
+                      run.output())
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
+
+    def test_the_reason_for_a_film_no_device_opens_names_what_each_said(self):
+        run = self.start("garbage.avi")
+        self.read_system_box(run)
+        self.assert_ends_with_zero(run)
+        self.assertRegex(run.output(), r"garbage\.avi' could not be opened: Media Foundation: .+; MCI: .+")
 
 
 class WindowsSound(WineDesktop, sound_test.WithASoundServer):

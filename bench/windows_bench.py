@@ -1,9 +1,15 @@
 #!/usr/bin/env python3
-"""The Windows program under Wine in Xvfb: time from the start to the first picture on the screen,
-CPU for a whole 10 s film (the program's process, Wine's server and the X server) and peak memory,
-for MPG, WMV, MP4 and AVI; and the program file's size.
+"""The Windows program under Wine in Xvfb, for each device it plays with: time from the start to
+the first picture on the screen, CPU for a whole 10 s film (the program's process, Wine's server and
+the X server) and peak memory, for MPG, WMV, MP4 and AVI; and the program file's size. mpv plays
+the same films natively in the same X server, as the general player the rows are set against.
 
-    python3 bench/windows_bench.py [--runs N]   (after scripts/test.sh, which builds both sides)
+    python3 bench/windows_bench.py [--runs N] [--also LABEL=PROGRAM.exe ...]
+        (after scripts/test.sh, which builds both sides)
+
+The devices: Media Foundation (only where Wine's prefix has its player: Wine 10 and later) and MCI
+(Media Foundation's player taken away, as on an N edition). --also adds another build of the
+program, as it chooses its device itself (for a change measured against the code before it).
 
 Wine is not Windows: these figures tell how the Windows side behaves under Wine on this machine,
 and show a change on its playback path, not what a school PC will measure.
@@ -22,8 +28,7 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 os.environ.setdefault("XPROBE", str(ROOT / "build" / "tests" / "xprobe"))
 os.environ.setdefault("WINEPROBE", str(ROOT / "build-windows" / "tests" / "win32" / "wineprobe.exe"))
 
-from harness import Run  # noqa: E402
-from winesession import WinePrefix  # noqa: E402
+from winesession import WinePrefix, wine_major_version  # noqa: E402
 from xsession import HEIGHT, WIDTH, ProgramFolder, XServer  # noqa: E402
 
 PROGRAM = ROOT / "build-windows" / "kinolo.exe"
@@ -37,6 +42,9 @@ KINDS = {
     "AVI (MPEG-4, MP3)": ("film.avi", ["-c:v", "mpeg4", "-q:v", "3", "-c:a", "libmp3lame", "-b:a", "96k"]),
 }
 SECONDS = 10
+# Inside the red quadrant whether the picture is stretched or letterboxed (Wine 10's Media
+# Foundation renderer keeps the film's proportions).
+RED_POINT = (WIDTH // 2 - WIDTH // 5, HEIGHT // 4)
 
 
 def make_films(folder):
@@ -68,21 +76,30 @@ def wineservers():
     return found
 
 
-def one_run(x, prefix, folder, film):
+def one_run(x, command, film, env=None):
+    """One player on one film: started, timed to its first picture, stopped with Esc (mpv: q)
+    after the film's end."""
     servers = wineservers()
     before = cpu_seconds(servers + [str(x.process.pid)])
     x.paint_root()
-    run = Run(x, folder, film, launcher=prefix.launcher)
+    log = tempfile.TemporaryFile()
+    process = subprocess.Popen([*command, film], env=dict(x.env, **(env or {})), cwd=tempfile.gettempdir(),
+                               stdin=subprocess.DEVNULL, stdout=log, stderr=log)
     started = time.monotonic()
-    first = x.wait_pixel(8, 8, (255, 0, 0), timeout_ms=20000)
+    first = x.wait_pixel(*RED_POINT, (255, 0, 0), timeout_ms=20000)
     first_picture = time.monotonic() - started if first is not None else None
     time.sleep(max(0.0, SECONDS + 1.0 - (time.monotonic() - started)))
-    x.key("Escape")
-    _, status, usage = os.wait4(run.process.pid, 0)
+    if process.poll() is None:
+        x.key("q" if command[0] == "mpv" else "Escape")
+    _, status, usage = os.wait4(process.pid, 0)
     after = cpu_seconds(servers + [str(x.process.pid)])
-    run.log.close()
+    log.seek(0)
+    said = log.read().decode(errors="replace")
+    log.close()
     return {"first": first_picture, "cpu": usage.ru_utime + usage.ru_stime, "others": after - before,
-            "rss": usage.ru_maxrss / 1024, "status": os.waitstatus_to_exitcode(status)}
+            "rss": usage.ru_maxrss / 1024, "status": os.waitstatus_to_exitcode(status),
+            "device": "Media Foundation" if "opened with Media Foundation" in said
+            else "MCI" if "opened with MCI" in said else "—"}
 
 
 def median_range(values, unit, digits=2):
@@ -92,9 +109,18 @@ def median_range(values, unit, digits=2):
     return f"{statistics.median(values):.{digits}f} ({min(values):.{digits}f}–{max(values):.{digits}f}) {unit}"
 
 
+def ratio(ours, peer):
+    ours = [v for v in ours if v is not None]
+    peer = [v for v in peer if v is not None]
+    if not ours or not peer or statistics.median(peer) == 0:
+        return "—"
+    return f"{statistics.median(ours) / statistics.median(peer):.2f}×"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--also", action="append", default=[], metavar="LABEL=PROGRAM.exe")
     parser.add_argument("--report", default=str(ROOT / "docs" / "benchmarks-windows.md"))
     arguments = parser.parse_args()
     films = tempfile.mkdtemp(prefix="kinolo-bench-films-")
@@ -102,34 +128,69 @@ def main():
     x = XServer()
     prefix = WinePrefix(x)
     folder = ProgramFolder(PROGRAM, films, name="kinolo.exe")
-    results = {kind: [] for kind in KINDS}
+    details = {"KINOLO_DETAILS": "1"}
+    players = {}
+    if wine_major_version() >= 10:
+        players["kinolo, Media Foundation"] = ([*prefix.launcher, str(folder.program)], details)
+    players["kinolo, MCI"] = ([*prefix.launcher, str(folder.program)], {**details, "KINOLO_WINE_DLL_OVERRIDES": "mfplay=d"})
+    for also in arguments.also:
+        label, _, program = also.partition("=")
+        copy = folder.path / f"{label}.exe"
+        copy.write_bytes(Path(program).read_bytes())
+        players[label] = ([*prefix.launcher, str(copy)], details)
+    players["mpv (native)"] = (["mpv", "--no-config", "--really-quiet", "--fs", "--no-keepaspect", "--vo=x11", "--no-osc",
+                                "--cursor-autohide=always", "--keep-open=no"], {})
+    results = {(kind, player): [] for kind in KINDS for player in players}
     try:
         for _ in range(arguments.runs):
             for kind, (name, _) in KINDS.items():
-                results[kind].append(one_run(x, prefix, folder, name))
+                for player, (command, env) in players.items():
+                    # The program takes a name in its own folder; mpv a path.
+                    film = str(folder.path / name) if player.startswith("mpv") else name
+                    results[(kind, player)].append(one_run(x, command, film, env))
     finally:
         prefix.remove()
         x.stop()
         folder.remove()
     wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
+    mpv = subprocess.run(["mpv", "--version"], capture_output=True, text=True).stdout.split("\n")[0]
     lines = [
         "# The Windows program under Wine",
         "",
-        f"{time.strftime('%Y-%m-%d')}, {wine}, Xvfb {WIDTH}x{HEIGHT}, {os.cpu_count()} cores, no GPU, no sound device;",
-        f"`python3 bench/windows_bench.py --runs {arguments.runs}`. A 4:3 film of {SECONDS} s, 640x480 at 25 fps",
-        "with a 440 Hz tone, stretched over the screen; first picture = start to the film's red corner on the",
-        "screen; CPU = the program's process for the whole film (decoding runs inside it, through Wine's",
-        "GStreamer); Wine's server and the X server are given apart. Medians (min–max).",
+        f"{time.strftime('%Y-%m-%d')}, {wine}, {mpv}, Xvfb {WIDTH}x{HEIGHT}, {os.cpu_count()} cores, no GPU, "
+        "no sound device;",
+        f"`python3 bench/windows_bench.py --runs {arguments.runs}`"
+        + "".join(f" `--also {a.partition('=')[0]}=…`" for a in arguments.also) + ".",
+        f"A 4:3 film of {SECONDS} s, 640x480 at 25 fps with a 440 Hz tone, over the screen; first picture = start",
+        "to the film's red quadrant on the screen (inside the picture whether it is stretched or letterboxed);",
+        "CPU = the player's process for the whole film (decoding runs inside it, through Wine's GStreamer);",
+        "Wine's server and the X server are given apart. Medians (min–max). The device is the one the program",
+        "said it played with. Ratios are against mpv playing the same film natively in the same X server: Wine",
+        "is not Windows, so they show a change on the Windows side's playback path, not what a school PC",
+        "will measure.",
         "",
         f"Program file: `kinolo.exe`, {PROGRAM.stat().st_size / 1024:.0f} KiB, statically linked (system DLLs only).",
         "",
-        "| film | first picture | program CPU | wineserver + X CPU | peak RSS | exit |",
-        "|---|---|---|---|---|---|",
+        "| film | player | device | first picture | player CPU | wineserver + X CPU | peak RSS | exit | "
+        "first picture / mpv | CPU / mpv | RSS / mpv |",
+        "|---|---|---|---|---|---|---|---|---|---|---|",
     ]
-    for kind, runs in results.items():
-        lines.append(f"| {kind} | {median_range([r['first'] for r in runs], 's')} | "
-                     f"{median_range([r['cpu'] for r in runs], 's')} | {median_range([r['others'] for r in runs], 's')} | "
-                     f"{median_range([r['rss'] for r in runs], 'MB', 0)} | {sorted({r['status'] for r in runs})} |")
+    for kind in KINDS:
+        peer = results[(kind, "mpv (native)")]
+        for player in players:
+            runs = results[(kind, player)]
+            devices = "/".join(sorted({r["device"] for r in runs}))
+            row = [kind, player, devices if not player.startswith("mpv") else "—",
+                   median_range([r["first"] for r in runs], "s"), median_range([r["cpu"] for r in runs], "s"),
+                   median_range([r["others"] for r in runs], "s"), median_range([r["rss"] for r in runs], "MB", 0),
+                   str(sorted({r["status"] for r in runs}))]
+            if player.startswith("mpv"):
+                row += ["", "", ""]
+            else:
+                row += [ratio([r["first"] for r in runs], [r["first"] for r in peer]),
+                        ratio([r["cpu"] + r["others"] for r in runs], [r["cpu"] + r["others"] for r in peer]),
+                        ratio([r["rss"] for r in runs], [r["rss"] for r in peer])]
+            lines.append("| " + " | ".join(row) + " |")
     report = "\n".join(lines) + "\n"
     Path(arguments.report).write_text(report)
     print(report)

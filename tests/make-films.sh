@@ -26,6 +26,11 @@ make short.avi -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:sampl
 # The same picture in the other kinds a classroom has: MPEG-2 program stream, WMV, H.264 MP4.
 make quadrants.mpg -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:sample_rate=44100 -t 4 \
   -c:v mpeg2video -q:v 2 -c:a mp2 -b:a 128k
+# A second video stream, all white, after the picture's (as damage in an MPEG stream may seem to
+# make): only the first is shown.
+make two-pictures.mpg -filter_complex "$quadrants[picture];color=c=white:s=320x240:r=25,format=yuv420p[white]" \
+  -f lavfi -i sine=frequency=440:sample_rate=44100 -map "[picture]" -map "[white]" -map 0:a -t 6 \
+  -c:v mpeg2video -q:v 3 -c:a mp2 -b:a 128k
 # As long as the AVI: the Windows side's sound tests play it.
 make quadrants.wmv -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:sample_rate=44100 -t 6 \
   -c:v wmv2 -q:v 2 -c:a wmav2 -b:a 64k

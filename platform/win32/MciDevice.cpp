@@ -2,6 +2,9 @@
 
 #include "platform/win32/WideText.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <mmsystem.h>
 // After mmsystem.h, whose types it builds on.
 #include <digitalv.h>
@@ -32,6 +35,21 @@ void Check(MCIERROR error)
         throw EMCIDeviceError(ErrorText(error));
 }
 
+std::vector<HWND> TopLevelWindowsOfThisProcess()
+{
+    std::vector<HWND> found;
+    EnumWindows(
+        [](HWND window, LPARAM list) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == GetCurrentProcessId())
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 static_assert(MCI_MODE_OPEN - MCI_MODE_NOT_READY == mpOpen - mpNotReady && MCI_MODE_PLAY - MCI_MODE_NOT_READY == mpPlaying);
 
 class MciDevice final : public MediaDevice {
@@ -40,6 +58,7 @@ public:
     // a film's name is ever read as a command, a device or an alias.
     MciDevice(const std::wstring& path, HWND display)
     {
+        ownWindows = TopLevelWindowsOfThisProcess();
         MCI_OPEN_PARMSW open{};
         open.lpstrElementName = path.c_str();
         // The device type chosen from the file, unshared.
@@ -70,6 +89,7 @@ public:
                 throw;
             }
         }
+        KeepWindowsOfItsOwnHidden();
     }
 
     ~MciDevice() override { Close(); }
@@ -134,6 +154,35 @@ private:
         return status.dwReturn;
     }
 
+    // The picture goes only into the display: a film with more than one video stream (a damaged
+    // MPEG stream may seem to have several) gets a video window of the device's own for every
+    // further one, over the whole screen, shown as the film starts. Each top-level window that
+    // the open made is kept from ever being shown.
+    void KeepWindowsOfItsOwnHidden() const
+    {
+        for (const HWND window : TopLevelWindowsOfThisProcess())
+            if (std::find(ownWindows.begin(), ownWindows.end(), window) == ownWindows.end() &&
+                GetPropW(window, HiddenProcedure) == nullptr) {
+                ShowWindow(window, SW_HIDE);
+                SetPropW(window, HiddenProcedure, reinterpret_cast<HANDLE>(GetWindowLongPtrW(window, GWLP_WNDPROC)));
+                SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&KeptHidden));
+            }
+    }
+
+    static LRESULT CALLBACK KeptHidden(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        const auto procedure = reinterpret_cast<WNDPROC>(GetPropW(window, HiddenProcedure));
+        if (message == WM_WINDOWPOSCHANGING)
+            reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~SWP_SHOWWINDOW;
+        if (message == WM_NCDESTROY) {
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+            RemovePropW(window, HiddenProcedure);
+        }
+        return CallWindowProcW(procedure, window, message, wParam, lParam);
+    }
+
+    static constexpr wchar_t HiddenProcedure[] = L"KinoloHiddenProcedure";
+
     void Close()
     {
         if (id == 0)
@@ -151,6 +200,8 @@ private:
     MCIDEVICEID id = 0;
     bool hasVideo = false;
     HWND display = nullptr;
+    // The program's own top-level windows, there before the device was opened.
+    std::vector<HWND> ownWindows;
 };
 
 } // namespace

@@ -115,6 +115,10 @@ class WineDesktop(EndToEnd):
         for (x, y), colour in CORNERS:
             self.assertTrue(near(self.x.pixel(x, y), colour), f"corner {x},{y}: {self.x.pixel(x, y)}")
 
+    def assert_no_window_but_the_programs(self, run):
+        others = [w.title for w in self.prefix.windows() if w.class_name != FORM_CLASS]
+        self.assertEqual(others, [], run.output())
+
     def read_system_box(self, run):
         """The one box the program shows: its caption and text; dismissed with a click on OK."""
         boxes = self.prefix.wait_window(BOX_CLASS)
@@ -152,6 +156,14 @@ class WindowsEndToEnd(WineDesktop):
         for film in ["quadrants.mpg", "quadrants.wmv", "quadrants.mp4", "quadrants.avi", "mp4-inside.avi"]:
             with self.subTest(film=film):
                 self.assert_plays_until_esc(film)
+
+    # Wine 10's DirectShow binds the display to whichever of the streams' renderers it finds first.
+    @unittest.skipIf(WINE_MAJOR_VERSION >= 10, "Wine 10's DirectShow may give the display the second stream")
+    def test_a_film_with_two_video_streams_shows_its_first_and_no_window_of_the_devices(self):
+        run = self.start_playing("two-pictures.mpg")
+        self.assert_no_window_but_the_programs(run)
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
 
     def test_the_last_picture_stays_after_the_end_until_esc(self):
         run = self.start_playing("short.avi")
@@ -324,6 +336,13 @@ class WindowsMediaFoundation(WineDesktop):
                 self.x.key("Escape")
                 self.assert_ends_with_zero(run)
                 self.assertFalse(self.x.pointer_blank(), "the pointer stays hidden after the end")
+
+    def test_a_film_with_two_video_streams_shows_its_first_and_no_window_of_the_devices(self):
+        run = self.start("two-pictures.mpg")
+        self.assert_picture_shows(run)
+        self.assert_no_window_but_the_programs(run)
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
 
     def test_the_last_picture_stays_after_the_end_until_esc(self):
         run = self.start("short.avi")

@@ -122,6 +122,11 @@ class WineDesktop(EndToEnd):
     def read_system_box(self, run):
         """The one box the program shows: its caption and text; dismissed with a click on OK."""
         boxes = self.prefix.wait_window(BOX_CLASS)
+        # A box may be found while it is still being made, before its text is in.
+        deadline = time.monotonic() + 5
+        while len(boxes) == 1 and not boxes[0].texts("Static") and time.monotonic() < deadline:
+            time.sleep(0.2)
+            boxes = self.prefix.wait_window(BOX_CLASS)
         self.assertEqual(len(boxes), 1, f"expected one box, saw {[b.title for b in boxes]}\n{run.output()}")
         # No viewer window stands behind a warning.
         self.assertEqual([w for w in self.prefix.windows() if w.class_name == FORM_CLASS], [])
@@ -215,7 +220,7 @@ class WindowsEndToEnd(WineDesktop):
         caption, shown = self.read_system_box(run)
         waited = time.monotonic() - started
         self.assertEqual(shown, "'" + self.folder_in_windows + "gif8.avi' kan niet worden geopend" +
-                         CLOSING.replace("\n", "\r\n"))
+                         CLOSING.replace("\n", "\r\n"), f"{caption!r}\n{run.output()}")
         self.assertGreater(waited, 14, run.output())
         self.assertLess(waited, 30, run.output())
         self.assert_ends_with_zero(run)
@@ -265,6 +270,25 @@ class WindowsEndToEnd(WineDesktop):
         self.assertEqual(shown, "Geen filmpje gekozen" + CLOSING.replace("\n", "\r\n"))
         self.assert_ends_with_zero(run)
 
+    # Windows' shell gives a new program's first window the keyboard; Wine stands in for it only
+    # where it manages the windows itself (Wine 8's prefix here, see wine-run.sh).
+    @unittest.skipIf(WINE_MAJOR_VERSION >= 10, "Wine 10 gives a captioned window no keyboard without a window manager")
+    def test_the_dialog_takes_keys_from_the_start(self):
+        run = self.start()
+        self.assertTrue(self.prefix.wait_window(BOX_CLASS, "Kies een filmpje..."), run.output())
+        self.x.key("Escape")
+        caption, shown = self.read_system_box(run)
+        self.assertEqual(shown, "Geen filmpje gekozen" + CLOSING.replace("\n", "\r\n"))
+        self.assert_ends_with_zero(run)
+
+        run = self.start()
+        self.assertTrue(self.prefix.wait_window(BOX_CLASS, "Kies een filmpje..."), run.output())
+        self.x.type("quadrants.avi")
+        self.x.key("Return")
+        self.assert_film_fills_screen()
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
+
     def start_typing_in_the_dialog(self, name):
         run = self.start()
         dialogs = self.prefix.wait_window(BOX_CLASS, "Kies een filmpje...")
@@ -307,21 +331,28 @@ INSIDE_THE_PICTURE = [((WIDTH // 2 - WIDTH // 5, HEIGHT // 4), RED), ((WIDTH // 
 
 
 @unittest.skipIf(WINE_MAJOR_VERSION < 10, "Wine 8's prefix has no Media Foundation player")
-class WindowsMediaFoundation(WineDesktop):
+class ThroughMediaFoundation(WineDesktop):
     """Films through Media Foundation, as on a stock Windows 10 or 11. Wine 10's renderer keeps the
     film's proportions (Windows stretches, as asked): the picture is looked for inside the
     letterbox, and the window's black must cover the rest of the screen."""
 
     program_env = {"KINOLO_DETAILS": "1"}
 
-    def assert_picture_shows(self, run, timeout_ms=20000):
+    def assert_picture_shows(self, run=None, timeout_ms=20000):
+        said = run.output() if run else ""
         for (x, y), colour in INSIDE_THE_PICTURE:
             self.assertIsNotNone(self.x.wait_pixel(x, y, colour, timeout_ms=timeout_ms),
-                                 f"{x},{y} never showed {colour}: {self.x.pixel(x, y)}\n{run.output()}")
+                                 f"{x},{y} never showed {colour}: {self.x.pixel(x, y)}\n{said}")
         for (x, y), colour in CORNERS:
             shown = self.x.pixel(x, y)
             self.assertTrue(near(shown, colour) or near(shown, BLACK, 10), f"corner {x},{y}: {shown}")
 
+    # For the tests shared with the Linux build, which look for the film over the whole screen.
+    def assert_film_fills_screen(self, timeout_ms=20000):
+        self.assert_picture_shows(timeout_ms=timeout_ms)
+
+
+class WindowsMediaFoundation(ThroughMediaFoundation):
     def test_films_of_every_kind_play_through_media_foundation_until_esc(self):
         shutil.copy2(Path(FILMS) / "quadrants.mp4", self.folder.path / "mp4-inside.avi")
         shutil.copy2(Path(FILMS) / "quadrants.mp4", self.folder.path / "quadrants.mov")
@@ -367,6 +398,14 @@ class WindowsMediaFoundation(WineDesktop):
         self.read_system_box(run)
         self.assert_ends_with_zero(run)
         self.assertRegex(run.output(), r"garbage\.avi' could not be opened: Media Foundation: .+; MCI: .+")
+
+
+class WindowsMediaFoundationSound(ThroughMediaFoundation, sound_test.WithASoundServer):
+    """The sound tests through Media Foundation (Wine 10): an H.264 MP4 with AAC sound, and an MP3
+    on a black screen."""
+
+    film = "quadrants.mp4"
+    sound_only_film = "sound-only.mp3"
 
 
 class WindowsSound(WineDesktop, sound_test.WithASoundServer):

@@ -8,6 +8,11 @@
 # without its Media Feature Pack: there the program plays through MCI. KINOLO_WINE_DLL_OVERRIDES
 # adds overrides of a test's own (mfplay=d does the same under Wine 10; Wine's own DirectShow
 # needs mfplat, so that one stays).
+# Under Wine 8 its windows are all Wine's own to manage (Managed=N): a virtual X server has no
+# window manager, and Wine 8 gives the keyboard to a window only where none is running, as
+# Windows' shell gives it to a new program's first window (a dialog with a caption would otherwise
+# have it only once clicked). Wine 10 gives it by itself, and its OpenGL drawing fails in windows
+# it manages alone.
 # Usage: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
 set -euo pipefail
 prefix=$1; shift
@@ -19,6 +24,7 @@ if [ ! -e "$prefix/.kinolo-ready" ]; then
   "$wine" wineboot -i >/dev/null 2>&1
   version=$("$wine" --version | sed -E 's/^wine-([0-9]+).*/\1/')
   if [ "$version" -lt 10 ]; then
+    "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     "$wine" reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d gdi /f >/dev/null 2>&1
     "$wine" reg add 'HKCU\Software\Wine\DllOverrides' /v mfplay /d '' /f >/dev/null 2>&1
   fi

@@ -15,6 +15,8 @@ from harness import BLACK, BLUE, CLOSING, CORNERS, END_TIME_SCALE, FILMS, GREEN,
 from winesession import BOX_CLASS, FORM_CLASS, WinePrefix, wine_major_version, windows_path
 from xsession import HEIGHT, WIDTH
 
+WHITE = (255, 255, 255)
+
 WINE_MAJOR_VERSION = wine_major_version()
 # The system's caption for a box that names none.
 DEFAULT_CAPTION = "Error"
@@ -158,14 +160,20 @@ class WindowsEndToEnd(WineDesktop):
     def test_every_kind_of_film_plays_stretched_over_the_whole_screen(self):
         # AVI (MPEG-4) is one the old AVI device cannot decode: it plays through the fallback.
         shutil.copy2(Path(FILMS) / "quadrants.mp4", self.folder.path / "mp4-inside.avi")
-        for film in ["quadrants.mpg", "quadrants.wmv", "quadrants.mp4", "quadrants.avi", "mp4-inside.avi"]:
+        # Cinepak, an old Video for Windows codec, plays through the AVI device.
+        for film in ["quadrants.mpg", "quadrants.wmv", "quadrants.mp4", "quadrants.avi", "mp4-inside.avi", "cinepak.avi"]:
             with self.subTest(film=film):
                 self.assert_plays_until_esc(film)
 
-    # Wine 10's DirectShow binds the display to whichever of the streams' renderers it finds first.
-    @unittest.skipIf(WINE_MAJOR_VERSION >= 10, "Wine 10's DirectShow may give the display the second stream")
-    def test_a_film_with_two_video_streams_shows_its_first_and_no_window_of_the_devices(self):
-        run = self.start_playing("two-pictures.mpg")
+    # Which stream's renderer DirectShow gives the display is its own choice (the white one, now and
+    # then): through MCI the film covers the screen with one of them, and no device window shows.
+    def test_a_film_with_two_video_streams_shows_one_in_the_panel_and_no_window_of_the_devices(self):
+        run = self.start("two-pictures.mpg")
+        deadline = time.monotonic() + 20
+        while not any(near(self.x.pixel(8, 8), colour) for colour in (RED, WHITE)) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        corner = self.x.pixel(8, 8)
+        self.assertTrue(any(near(corner, colour) for colour in (RED, WHITE)), f"{corner}\n{run.output()}")
         self.assert_no_window_but_the_programs(run)
         self.x.key("Escape")
         self.assert_ends_with_zero(run)
@@ -347,6 +355,11 @@ class ThroughMediaFoundation(WineDesktop):
             shown = self.x.pixel(x, y)
             self.assertTrue(near(shown, colour) or near(shown, BLACK, 10), f"corner {x},{y}: {shown}")
 
+    # Through MCI, which stretches the picture over the whole screen.
+    def assert_corners_filled(self, run):
+        missed = self.corner_never_filled(timeout_ms=20000)
+        self.assertIsNone(missed, f"{missed}: {run.output()}")
+
     # For the tests shared with the Linux build, which look for the film over the whole screen.
     def assert_film_fills_screen(self, timeout_ms=20000):
         self.assert_picture_shows(timeout_ms=timeout_ms)
@@ -356,8 +369,8 @@ class WindowsMediaFoundation(ThroughMediaFoundation):
     def test_films_of_every_kind_play_through_media_foundation_until_esc(self):
         shutil.copy2(Path(FILMS) / "quadrants.mp4", self.folder.path / "mp4-inside.avi")
         shutil.copy2(Path(FILMS) / "quadrants.mp4", self.folder.path / "quadrants.mov")
-        for film in ["quadrants.mp4", "quadrants.mov", "quadrants.wmv", "quadrants.mpg", "quadrants.avi",
-                     "mp4-inside.avi"]:
+        for film in ["quadrants.mp4", "quadrants.mov", "quadrants.mkv", "quadrants.webm", "quadrants.wmv",
+                     "quadrants.mpg", "quadrants.avi", "mp4-inside.avi"]:
             with self.subTest(film=film):
                 self.x.paint_root()
                 run = self.start(film)
@@ -385,9 +398,16 @@ class WindowsMediaFoundation(ThroughMediaFoundation):
         self.x.key("Escape")
         self.assert_ends_with_zero(run)
 
+    def test_a_film_media_foundation_refuses_plays_through_mci(self):
+        run = self.start("cinepak.avi")
+        self.assert_corners_filled(run)
+        self.assertIn("cinepak.avi' opened with MCI (Media Foundation: ", run.output())
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
+
     def test_without_media_foundation_the_system_device_plays_the_film(self):
         run = self.start("quadrants.avi", extra_env={"KINOLO_WINE_DLL_OVERRIDES": "mfplay=d"})
-        self.assert_film_fills_screen()
+        self.assert_corners_filled(run)
         self.assertIn("quadrants.avi' opened with MCI (Media Foundation: Media Foundation is not installed)",
                       run.output())
         self.x.key("Escape")

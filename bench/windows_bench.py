@@ -16,6 +16,7 @@ and show a change on its playback path, not what a school PC will measure.
 """
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -55,14 +56,15 @@ def make_films(folder):
 
 
 def cpu_seconds(pids):
-    total = 0.0
+    """CPU seconds so far of each process that is still there."""
+    seconds = {}
     for pid in pids:
         try:
             fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-            total += (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+            seconds[pid] = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
         except (FileNotFoundError, IndexError):
             pass
-    return total
+    return seconds
 
 
 def wineservers():
@@ -79,8 +81,7 @@ def wineservers():
 def one_run(x, command, film, env=None):
     """One player on one film: started, timed to its first picture, stopped with Esc (mpv: q)
     after the film's end."""
-    servers = wineservers()
-    before = cpu_seconds(servers + [str(x.process.pid)])
+    before = cpu_seconds(wineservers() + [str(x.process.pid)])
     x.paint_root()
     log = tempfile.TemporaryFile()
     process = subprocess.Popen([*command, film], env=dict(x.env, **(env or {})), cwd=tempfile.gettempdir(),
@@ -89,14 +90,18 @@ def one_run(x, command, film, env=None):
     first = x.wait_pixel(*RED_POINT, (255, 0, 0), timeout_ms=20000)
     first_picture = time.monotonic() - started if first is not None else None
     time.sleep(max(0.0, SECONDS + 1.0 - (time.monotonic() - started)))
-    if process.poll() is None:
+    # Reaped here, not by Popen, so that its resource usage is read.
+    pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+    if pid == 0:
         x.key("q" if command[0] == "mpv" else "Escape")
-    _, status, usage = os.wait4(process.pid, 0)
-    after = cpu_seconds(servers + [str(x.process.pid)])
+        _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    after = cpu_seconds(wineservers() + [str(x.process.pid)])
+    others = sum(seconds - before.get(pid, 0.0) for pid, seconds in after.items())
     log.seek(0)
     said = log.read().decode(errors="replace")
     log.close()
-    return {"first": first_picture, "cpu": usage.ru_utime + usage.ru_stime, "others": after - before,
+    return {"first": first_picture, "cpu": usage.ru_utime + usage.ru_stime, "others": others,
             "rss": usage.ru_maxrss / 1024, "status": os.waitstatus_to_exitcode(status),
             "device": "Media Foundation" if "opened with Media Foundation" in said
             else "MCI" if "opened with MCI" in said else "—"}
@@ -127,6 +132,10 @@ def main():
     make_films(films)
     x = XServer()
     prefix = WinePrefix(x)
+    # Wine's server stays up for the whole run: otherwise it ends a few seconds after a program
+    # does, and whichever player comes after mpv would pay for its start.
+    subprocess.run([shutil.which("wineserver") or "/usr/lib/wine/wineserver", "-p"],
+                   env=dict(x.env, WINEPREFIX=prefix.path), check=True)
     folder = ProgramFolder(PROGRAM, films, name="kinolo.exe")
     details = {"KINOLO_DETAILS": "1"}
     players = {}
@@ -142,9 +151,12 @@ def main():
                                 "--cursor-autohide=always", "--keep-open=no"], {})
     results = {(kind, player): [] for kind in KINDS for player in players}
     try:
-        for _ in range(arguments.runs):
+        order = list(players)
+        for run in range(arguments.runs):
             for kind, (name, _) in KINDS.items():
-                for player, (command, env) in players.items():
+                # Each run in another order, so that no player always comes right after another.
+                for player in order[run % len(order):] + order[:run % len(order)]:
+                    command, env = players[player]
                     # The program takes a name in its own folder; mpv a path.
                     film = str(folder.path / name) if player.startswith("mpv") else name
                     results[(kind, player)].append(one_run(x, command, film, env))

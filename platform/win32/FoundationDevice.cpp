@@ -40,10 +40,13 @@ const Foundation& LoadFoundation()
 {
     static const Foundation foundation = [] {
         Foundation loaded;
-        // Only from the system's own folder, never from the program's or the current one.
-        loaded.platform = LoadLibraryExW(L"mfplat.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        // Only from the system's own folder, never from the program's or the current one; the
+        // player first, so that a system without it loads nothing more.
         const HMODULE player = LoadLibraryExW(L"mfplay.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        if (loaded.platform == nullptr || player == nullptr)
+        if (player == nullptr)
+            return loaded;
+        loaded.platform = LoadLibraryExW(L"mfplat.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (loaded.platform == nullptr)
             return loaded;
         loaded.startup = reinterpret_cast<StartupFunction>(
             reinterpret_cast<void*>(GetProcAddress(loaded.platform, "MFStartup")));

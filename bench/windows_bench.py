@@ -94,7 +94,14 @@ def one_run(x, command, film, env=None):
     pid, status, usage = os.wait4(process.pid, os.WNOHANG)
     if pid == 0:
         x.key("q" if command[0] == "mpv" else "Escape")
-        _, status, usage = os.wait4(process.pid, 0)
+        # Wine 10 now and then loses the key: such a run is ended and counted as killed.
+        deadline = time.monotonic() + 10
+        while pid == 0 and time.monotonic() < deadline:
+            time.sleep(0.1)
+            pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+        if pid == 0:
+            process.kill()
+            _, status, usage = os.wait4(process.pid, 0)
     process.returncode = os.waitstatus_to_exitcode(status)
     after = cpu_seconds(wineservers() + [str(x.process.pid)])
     others = sum(seconds - before.get(pid, 0.0) for pid, seconds in after.items())

@@ -7,11 +7,16 @@ namespace {
 constexpr UINT RunWork = WM_APP + 1;
 constexpr DWORD EndBoundMs = 2000;
 
-struct Work {
+} // namespace
+
+struct DeviceThread::Work {
     std::function<void()> function;
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ~Work() { CloseHandle(done); }
 };
+
+namespace {
+
 
 // Waits for the event while answering the messages other threads send to this one's windows, but
 // dispatching none that were posted: no handler of the caller runs in the middle of its call.
@@ -88,33 +93,28 @@ DWORD WINAPI DeviceThread::Main(void* parameter)
     return 0;
 }
 
-bool DeviceThread::Run(std::function<void()> work, DWORD boundMs)
+// The thread takes a share of the work with the message; null when it could not be handed over.
+std::shared_ptr<DeviceThread::Work> DeviceThread::Hand(std::function<void()> work) const
 {
     if (lost)
-        return false;
-    auto running = std::make_shared<Work>();
-    running->function = std::move(work);
-    auto* posted = new std::shared_ptr<Work>(running);
-    if (!PostThreadMessageW(threadId, RunWork, 0, reinterpret_cast<LPARAM>(posted))) {
-        delete posted;
-        lost = true;
-        return false;
-    }
-    if (WaitAnswering(running->done, boundMs))
-        return true;
-    lost = true;
-    return false;
+        return nullptr;
+    auto handed = std::make_shared<Work>();
+    handed->function = std::move(work);
+    auto* posted = new std::shared_ptr<Work>(handed);
+    if (PostThreadMessageW(threadId, RunWork, 0, reinterpret_cast<LPARAM>(posted)))
+        return handed;
+    delete posted;
+    return nullptr;
 }
 
-void DeviceThread::Post(std::function<void()> work)
+bool DeviceThread::Run(std::function<void()> work, DWORD boundMs)
 {
-    if (lost)
-        return;
-    auto* posted = new std::shared_ptr<Work>(std::make_shared<Work>());
-    (*posted)->function = std::move(work);
-    if (!PostThreadMessageW(threadId, RunWork, 0, reinterpret_cast<LPARAM>(posted)))
-        delete posted;
+    const std::shared_ptr<Work> running = Hand(std::move(work));
+    lost = running == nullptr || !WaitAnswering(running->done, boundMs);
+    return !lost;
 }
+
+void DeviceThread::Post(std::function<void()> work) { Hand(std::move(work)); }
 
 bool DeviceThread::HandleMessagesUntil(const std::function<bool()>& condition, DWORD boundMs)
 {

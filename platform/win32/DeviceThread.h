@@ -12,8 +12,8 @@
 class DeviceThread {
 public:
     DeviceThread();
-    // Ends the thread once it has finished its work, waiting no longer than the given bound; a
-    // thread still busy then is left to itself.
+    // Ends the thread once it has finished its work, waiting 2 s at most; a thread still busy
+    // then, or lost, is left to itself.
     ~DeviceThread();
     DeviceThread(const DeviceThread&) = delete;
     DeviceThread& operator=(const DeviceThread&) = delete;
@@ -33,7 +33,9 @@ public:
 
 private:
     struct Shared;
+    struct Work;
     static DWORD WINAPI Main(void* shared);
+    std::shared_ptr<Work> Hand(std::function<void()> work) const;
 
     std::shared_ptr<Shared> shared;
     HANDLE thread = nullptr;

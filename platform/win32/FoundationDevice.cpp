@@ -75,6 +75,11 @@ AnsiString ErrorText(HRESULT result)
     return said.empty() ? AnsiString(number) : said + " (" + number + ")";
 }
 
+EMCIDeviceError NotOpenedWithin(DWORD boundMs)
+{
+    return EMCIDeviceError("the film did not open within " + std::to_string(boundMs) + " ms");
+}
+
 void Check(HRESULT result, const char* doing)
 {
     if (FAILED(result))
@@ -248,7 +253,7 @@ private:
         // The player reports the film's sources as they are found; a name is only ever a file.
         Check(player->CreateMediaItemFromURL(path.c_str(), FALSE, 0, nullptr), "open");
         if (!DeviceThread::HandleMessagesUntil([this] { return notices->itemCreated; }, left()))
-            throw EMCIDeviceError("the film did not open within " + std::to_string(boundMs) + " ms");
+            throw NotOpenedWithin(boundMs);
         Check(notices->itemResult, "open");
         if (notices->item == nullptr)
             throw EMCIDeviceError("open: no media item");
@@ -304,7 +309,7 @@ private:
         notices->itemSet = false;
         Check(player->SetMediaItem(notices->item), "prepare the film");
         if (!DeviceThread::HandleMessagesUntil([this] { return notices->itemSet; }, boundMs))
-            throw EMCIDeviceError("the film did not open within " + std::to_string(wholeBoundMs) + " ms");
+            throw NotOpenedWithin(wholeBoundMs);
     }
 
     // A film with more than one video stream (a damaged MPEG stream may seem to have several)

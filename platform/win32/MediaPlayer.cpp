@@ -134,10 +134,7 @@ struct TMediaPlayer::Device {
         if (!closed)
             KeepDisplayOn(false);
         closed = true;
-        if (video != nullptr) {
-            DestroyWindow(video);
-            video = nullptr;
-        }
+        ForgetVideoWindow();
     }
 
     bool showsVideo = false;
@@ -167,7 +164,8 @@ private:
             PAINTSTRUCT paint;
             BeginPaint(window, &paint);
             auto* self = reinterpret_cast<Device*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-            if (self == nullptr || !self->slot->device)
+            // Known on this thread: whether the open has given the window a picture.
+            if (self == nullptr || !self->showsVideo)
                 FillRect(paint.hdc, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
             EndPaint(window, &paint);
             if (self != nullptr)

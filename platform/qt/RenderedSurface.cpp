@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMetaObject>
 #include <QPainter>
+#include <QWindow>
 #include <mpv/render.h>
 
 #include "platform/qt/MpvCore.h"
@@ -49,7 +50,7 @@ void RenderedSurface::Attach(MpvCore& attached)
     core->BeforeDestroy([this] { Detach(); });
     {
         const std::lock_guard held(lock);
-        targetSize = size() * devicePixelRatioF();
+        targetSize = DeviceSize();
     }
     mpv_render_context_set_update_callback(renderContext, &RenderedSurface::PictureWaiting, this);
     renderer = std::thread(&RenderedSurface::RenderLoop, this);
@@ -146,6 +147,36 @@ void RenderedSurface::paintEvent(QPaintEvent* /*event*/)
     const QImage picture(shown.pixels.get(), shown.size.width(), shown.size.height(),
                          static_cast<qsizetype>(shown.stride), QImage::Format_RGB32);
     painter.drawImage(rect(), picture);
+    if (!paintedAtSize && shown.size == DeviceSize()) {
+        paintedAtSize = true;
+        AskForNextPicture();
+    }
+}
+
+// Answered once the window system is ready for the next picture (Wayland's frame callback), so
+// after it has taken the one painted.
+void RenderedSurface::AskForNextPicture()
+{
+    if (QWindow* screenWindow = window()->windowHandle(); screenWindow != nullptr && StartIsPending())
+        screenWindow->requestUpdate();
+}
+
+void RenderedSurface::StartWaiting()
+{
+    if (paintedAtSize)
+        AskForNextPicture();
+}
+
+QSize RenderedSurface::DeviceSize() const { return size() * devicePixelRatioF(); }
+
+bool RenderedSurface::ReadyToStart() const { return presentedAtSize && WindowSettled(); }
+
+void RenderedSurface::WindowEvent(QEvent* event)
+{
+    if (event->type() == QEvent::UpdateRequest && paintedAtSize && !presentedAtSize) {
+        presentedAtSize = true;
+        QMetaObject::invokeMethod(this, [this] { StartIfReady(); }, Qt::QueuedConnection);
+    }
 }
 
 void RenderedSurface::resizeEvent(QResizeEvent* event)
@@ -153,8 +184,10 @@ void RenderedSurface::resizeEvent(QResizeEvent* event)
     VideoSurface::resizeEvent(event);
     {
         const std::lock_guard held(lock);
-        targetSize = size() * devicePixelRatioF();
+        targetSize = DeviceSize();
         pictureWaiting = true;
     }
+    paintedAtSize = false;
+    presentedAtSize = false;
     wake.notify_one();
 }

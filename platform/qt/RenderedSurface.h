@@ -28,6 +28,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Also a picture of the surface's size on the screen: the first pictures rendered at the
+    // screen's size take longest, and the window system shows the first painted ones late.
+    bool ReadyToStart() const override;
+    void StartWaiting() override;
+    void WindowEvent(QEvent* event) override;
 
 private:
     // A picture buffer aligned for the renderer's fast path (64 bytes, rows too).
@@ -45,6 +50,8 @@ private:
     void Detach();
     void RenderLoop();
     static void PictureWaiting(void* context);
+    QSize DeviceSize() const;
+    void AskForNextPicture();
 
     MpvCore* core = nullptr;
     mpv_handle* handle = nullptr;
@@ -60,4 +67,8 @@ private:
     bool haveShown = false;
     // The render thread's own:
     Picture drawing;
+    // The GUI thread's own: a picture of the surface's size was painted, and the window system
+    // has since asked for the next one (it took the painted one).
+    bool paintedAtSize = false;
+    bool presentedAtSize = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -86,29 +87,63 @@ void VideoSurface::PictureWillCover() {}
 
 void VideoSurface::StartWhenShown(std::function<void()> start)
 {
-    QWindow* screenWindow = window()->windowHandle();
-    if (screenWindow == nullptr || screenWindow->isExposed()) {
-        start();
-        return;
-    }
     pendingStart = std::move(start);
-    screenWindow->installEventFilter(this);
+    // The form may not have shown its window yet, and a window without a native child of its own
+    // gets its window-system window only when shown.
+    window()->installEventFilter(this);
+    WatchScreenWindow();
     QTimer::singleShot(StartWithoutExposure, this, [this] { StartNow(); });
+    StartWaiting();
+    StartIfReady();
+}
+
+void VideoSurface::WatchScreenWindow()
+{
+    if (QWindow* screenWindow = window()->windowHandle())
+        screenWindow->installEventFilter(this);
 }
 
 void VideoSurface::CancelPendingStart() { pendingStart = nullptr; }
 
+bool VideoSurface::WindowSettled() const
+{
+    const QWidget* top = window();
+    const QWindow* screenWindow = top->windowHandle();
+    if (screenWindow == nullptr || !screenWindow->isExposed())
+        return false;
+    // A window that asked for full screen is first mapped at its own size on some window systems
+    // (sway, a late window manager) and only then given the screen.
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return !top->isFullScreen() || primary == nullptr || top->size() == primary->geometry().size();
+}
+
+void VideoSurface::StartIfReady()
+{
+    if (pendingStart && ReadyToStart())
+        StartNow();
+}
+
 bool VideoSurface::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-        watched->removeEventFilter(this);
-        StartNow();
-    }
+    if (!pendingStart)
+        return false;
+    const QEvent::Type type = event->type();
+    if (watched == window() && (type == QEvent::WinIdChange || type == QEvent::Show))
+        WatchScreenWindow();
+    else if (watched != window())
+        WindowEvent(event);
+    // Judged after the event has been handled: a window system window's new size reaches its
+    // widget only after this filter.
+    if (type == QEvent::Expose || type == QEvent::Resize || type == QEvent::WindowStateChange)
+        QMetaObject::invokeMethod(this, [this] { StartIfReady(); }, Qt::QueuedConnection);
     return false;
 }
 
 void VideoSurface::StartNow()
 {
+    window()->removeEventFilter(this);
+    if (QWindow* screenWindow = window()->windowHandle())
+        screenWindow->removeEventFilter(this);
     if (auto start = std::exchange(pendingStart, nullptr))
         start();
 }

@@ -27,9 +27,10 @@ public:
     // Once the film is known to have a picture, before the window is first shown.
     virtual void PictureWillCover();
 
-    // Calls start once the surface's top-level window is on the screen: a film started while its
-    // window is still being mapped would lose its first pictures and play its sound over a blank
-    // screen. A window the window system never shows starts it anyway after a moment.
+    // Calls start once the surface's top-level window is on the screen at the size it will play
+    // at: a film started while its window is still being mapped, or made full screen, would lose
+    // its first pictures and play its sound over a blank screen. A window the window system never
+    // shows so starts it anyway after a moment.
     void StartWhenShown(std::function<void()> start);
     void CancelPendingStart();
     bool StartIsPending() const { return pendingStart != nullptr; }
@@ -39,8 +40,19 @@ public:
 protected:
     explicit VideoSurface(QWidget* parent);
 
+    // The window system shows the top-level window, full screen where it asked to be.
+    bool WindowSettled() const;
+    // Whether the film may start now; a surface that shows the picture itself adds its own terms
+    // and calls StartIfReady when they change.
+    virtual bool ReadyToStart() const { return WindowSettled(); }
+    void StartIfReady();
+    // A start has become pending; afterwards each event of the top-level window until it is done.
+    virtual void StartWaiting() {}
+    virtual void WindowEvent(QEvent* /*event*/) {}
+
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void WatchScreenWindow();
     void StartNow();
 
     std::function<void()> pendingStart;

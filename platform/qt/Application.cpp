@@ -111,6 +111,13 @@ void TApplication::Initialize()
         else if (x11)
             qputenv("QT_QPA_PLATFORM", "xcb");
     }
+    // Qt's Wayland platform loads the whole OpenGL stack (about 50 MB and 0.1 s without a GPU) the
+    // moment it first shows a window, only to learn whether it may draw window frames of its own.
+    // A program given its film shows the film's frameless window, then at most a warning box, so
+    // it draws no frames: a desktop that frames windows itself (KDE, sway) still frames the box,
+    // GNOME shows it bare. The dialog keeps its frame wherever Qt would draw one.
+    if (ParamCount() > 0 && qEnvironmentVariableIsEmpty("QT_WAYLAND_DISABLE_WINDOWDECORATION"))
+        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
     // Without a session bus the D-Bus library would "autolaunch" one for Qt: it forks this
     // threaded process and execs a launcher, which can hang the start (seen under the sanitizers).
     // Naming no bus makes every D-Bus connection fail at once instead.

@@ -116,10 +116,12 @@ private:
     {
         bool playbackChanged = false;
         while (core) {
-            const mpv_event_id event = core->WaitEvent(std::chrono::seconds(0)).event_id;
-            if (event == MPV_EVENT_NONE)
+            const mpv_event& event = core->WaitEvent(std::chrono::seconds(0));
+            if (event.event_id == MPV_EVENT_NONE)
                 break;
-            playbackChanged = playbackChanged || event == MPV_EVENT_PROPERTY_CHANGE;
+            if (event.event_id == MPV_EVENT_HOOK)
+                core->AnswerHook(event);
+            playbackChanged = playbackChanged || event.event_id == MPV_EVENT_PROPERTY_CHANGE;
         }
         if (playbackChanged)
             HoldScreenSaverWhilePlaying();

@@ -10,6 +10,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 
 #include "platform/Diagnostics.h"
 #include "platform/qt/Bounded.h"
@@ -19,6 +20,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds ShutDownBound{2000};
+
+// Called once the file's tracks are known and before its decoders are made.
+constexpr const char* FilePreloaded = "on_preloaded";
 
 // The GPU output where the GPU really accelerates, otherwise the plain image output; both embed
 // into a window of ours. mpv refuses software OpenGL itself, but finding that out loads and starts
@@ -175,6 +179,19 @@ void MpvCore::Start()
     Check(mpv_initialize(mpv));
     for (const auto& [name, format] : WatchedProperties)
         Check(mpv_observe_property(mpv, 0, name, format));
+    Check(mpv_hook_add(mpv, 0, FilePreloaded, 0));
+}
+
+void MpvCore::AnswerHook(const mpv_event& event)
+{
+    const auto* hook = static_cast<const mpv_event_hook*>(event.data);
+    if (std::string_view(hook->name) == FilePreloaded) {
+        const int threads = DecoderThreadsFor(Tracks(), QThread::idealThreadCount());
+        mpv_set_property_string(mpv, "vd-lavc-threads", std::to_string(threads).c_str());
+        ReportDetail(TDiagnosticArea::Media, "video decoder threads: " + std::to_string(threads));
+    }
+    // Until answered the core waits.
+    mpv_hook_continue(mpv, hook->id);
 }
 
 void MpvCore::Load(const AnsiString& fileName)

@@ -58,6 +58,9 @@ public:
     void BeforeDestroy(std::function<void()> hook) { beforeDestroy = std::move(hook); }
     // Starts the core and watches the properties the device follows.
     void Start();
+    // Every MPV_EVENT_HOOK must come here: the core waits until it is answered. Before the file's
+    // decoders are made, their threads are sized to its picture (DecoderThreadsFor).
+    void AnswerHook(const mpv_event& event);
     // Opens the file paused; the events that follow tell how it went.
     void Load(const AnsiString& fileName);
     // Keeps the core's warning and error lines as log messages (the decoder's refusal of a packet

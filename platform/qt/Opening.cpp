@@ -63,6 +63,9 @@ bool WaitUntilShowable(MpvCore& core, milliseconds timeout)
             picture.Read({line->level, line->prefix, line->text});
             break;
         }
+        case MPV_EVENT_HOOK:
+            core.AnswerHook(event);
+            break;
         case MPV_EVENT_FILE_LOADED:
             loaded = true;
             hasVideo = core.VideoSelected();

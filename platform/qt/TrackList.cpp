@@ -1,6 +1,8 @@
 #include "platform/qt/TrackList.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include <mpv/client.h>
@@ -24,6 +26,12 @@ std::vector<MediaTrack> ParseTrackList(const mpv_node& list)
                 track.coverPicture = value.u.flag != 0;
             else if (key == "image" && value.format == MPV_FORMAT_FLAG)
                 track.still = value.u.flag != 0;
+            else if (key == "demux-w" && value.format == MPV_FORMAT_INT64)
+                track.width = static_cast<int>(std::clamp<int64_t>(value.u.int64, 0, 1 << 16));
+            else if (key == "demux-h" && value.format == MPV_FORMAT_INT64)
+                track.height = static_cast<int>(std::clamp<int64_t>(value.u.int64, 0, 1 << 16));
+            else if (key == "demux-fps" && value.format == MPV_FORMAT_DOUBLE)
+                track.fps = value.u.double_;
         }
         tracks.push_back(std::move(track));
     }
@@ -41,4 +49,32 @@ std::optional<std::string> RefusalOfLoadedFile(const std::vector<MediaTrack>& tr
     if (videoSelected && stillPicture && !sound)
         return "the file is a still picture, not a film";
     return std::nullopt;
+}
+
+namespace {
+
+// What one decoder thread keeps up with, in pixels per second, with room for the costlier codecs.
+constexpr double PixelsPerThread = 40e6;
+constexpr double UndeclaredPixels = 1920.0 * 1080.0;
+constexpr double UndeclaredFps = 30;
+// A damaged header may declare any rate: none counts above what a screen shows.
+constexpr double HighestFps = 120;
+
+double PixelRate(const MediaTrack& track)
+{
+    const double pixels = track.width > 0 && track.height > 0 ? double(track.width) * track.height : UndeclaredPixels;
+    const double fps = track.fps > 0 ? std::min(track.fps, HighestFps) : UndeclaredFps;
+    return pixels * fps;
+}
+
+} // namespace
+
+int DecoderThreadsFor(const std::vector<MediaTrack>& tracks, int cores)
+{
+    double rate = 0;
+    for (const MediaTrack& track : tracks)
+        if (track.type == "video" && !track.coverPicture)
+            rate = std::max(rate, PixelRate(track));
+    const double needed = std::ceil(rate / PixelsPerThread);
+    return static_cast<int>(std::clamp(needed, 1.0, double(std::max(cores, 1))));
 }

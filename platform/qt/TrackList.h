@@ -15,6 +15,10 @@ struct MediaTrack {
     bool coverPicture = false;
     // A video track that is one still picture.
     bool still = false;
+    // The picture's size and rate as the container declares them; 0 where it declares none.
+    int width = 0;
+    int height = 0;
+    double fps = 0;
 };
 
 // The core's "track-list" property; entries that are not maps are left out.
@@ -24,3 +28,10 @@ std::vector<MediaTrack> ParseTrackList(const mpv_node& list);
 // working output would be a black screen with sound, and a still picture on its own would stand
 // on the screen as if it were a film.
 std::optional<std::string> RefusalOfLoadedFile(const std::vector<MediaTrack>& tracks, bool videoSelected);
+
+// How many threads the video decoder gets for a film: by the pixels per second of its largest
+// picture, as many as that needs and the machine has, at least one. Each thread holds pictures of
+// its own (a 1080p film decoded on 8 threads held about 100 MB more than on 2), so a small film
+// gets one and a 2160p film every core. A picture whose size or rate is not declared counts as
+// 1080p at 30 frames.
+int DecoderThreadsFor(const std::vector<MediaTrack>& tracks, int cores);

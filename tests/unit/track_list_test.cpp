@@ -20,6 +20,7 @@ public:
     mpv_node String(const char* text) { return mpv_node{.u = {.string = const_cast<char*>(text)}, .format = MPV_FORMAT_STRING}; }
     mpv_node Flag(bool flag) { return mpv_node{.u = {.flag = flag ? 1 : 0}, .format = MPV_FORMAT_FLAG}; }
     mpv_node Number(int64_t number) { return mpv_node{.u = {.int64 = number}, .format = MPV_FORMAT_INT64}; }
+    mpv_node Real(double number) { return mpv_node{.u = {.double_ = number}, .format = MPV_FORMAT_DOUBLE}; }
 
     mpv_node Map(std::vector<Field> fields)
     {
@@ -65,23 +66,29 @@ TEST(TrackList, ReadsTypeCoverAndStillFromTheCoresList)
 {
     NodeBuilder b;
     const mpv_node list = b.Array({
-        b.Map({{"id", b.Number(1)}, {"type", b.String("video")}, {"albumart", b.Flag(false)}, {"image", b.Flag(false)}}),
+        b.Map({{"id", b.Number(1)}, {"type", b.String("video")}, {"albumart", b.Flag(false)}, {"image", b.Flag(false)},
+               {"demux-w", b.Number(1920)}, {"demux-h", b.Number(1080)}, {"demux-fps", b.Real(29.97)}}),
         b.Map({{"type", b.String("audio")}, {"lang", b.String("nld")}}),
         b.Map({{"type", b.String("video")}, {"albumart", b.Flag(true)}, {"image", b.Flag(true)}}),
         b.String("not a track"),
         // Fields of an unexpected kind are ignored, not misread.
-        b.Map({{"type", b.Number(3)}, {"albumart", b.String("yes")}}),
+        b.Map({{"type", b.Number(3)}, {"albumart", b.String("yes")}, {"demux-w", b.Real(640)}, {"demux-h", b.Number(-5)}}),
     });
     const std::vector<MediaTrack> tracks = ParseTrackList(list);
     ASSERT_EQ(tracks.size(), 4u);
     EXPECT_EQ(tracks[0].type, "video");
     EXPECT_FALSE(tracks[0].coverPicture);
     EXPECT_FALSE(tracks[0].still);
+    EXPECT_EQ(tracks[0].width, 1920);
+    EXPECT_EQ(tracks[0].height, 1080);
+    EXPECT_DOUBLE_EQ(tracks[0].fps, 29.97);
     EXPECT_EQ(tracks[1].type, "audio");
     EXPECT_TRUE(tracks[2].coverPicture);
     EXPECT_TRUE(tracks[2].still);
     EXPECT_EQ(tracks[3].type, "");
     EXPECT_FALSE(tracks[3].coverPicture);
+    EXPECT_EQ(tracks[3].width, 0);
+    EXPECT_EQ(tracks[3].height, 0);
 
     EXPECT_TRUE(ParseTrackList(b.String("no list")).empty());
     EXPECT_TRUE(ParseTrackList(mpv_node{}).empty());
@@ -113,5 +120,41 @@ TEST(TrackList, RefusesWhatIsNoFilm)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(RefusalOfLoadedFile(c.tracks, c.videoSelected), c.refusal);
+    }
+}
+
+TEST(TrackList, GivesTheDecoderThreadsByThePicturesPixelRate)
+{
+    const auto video = [](int width, int height, double fps) {
+        MediaTrack track = Video();
+        track.width = width;
+        track.height = height;
+        track.fps = fps;
+        return track;
+    };
+    const struct {
+        const char* what;
+        std::vector<MediaTrack> tracks;
+        int cores;
+        int threads;
+    } cases[] = {
+        {"a VCD film", {video(352, 288, 25), Sound()}, 8, 1},
+        {"a 640x360 film", {video(640, 360, 30), Sound()}, 8, 1},
+        {"a 720p film", {video(1280, 720, 30)}, 8, 1},
+        {"a 1080p film at 30 frames", {video(1920, 1080, 30), Sound()}, 8, 2},
+        {"a 1080p film at 60 frames", {video(1920, 1080, 60)}, 8, 4},
+        {"a 2160p film", {video(3840, 2160, 30)}, 8, 7},
+        {"a 2160p film on 2 cores", {video(3840, 2160, 30)}, 2, 2},
+        {"a 2160p film on 1 core", {video(3840, 2160, 30)}, 1, 1},
+        {"the larger of two pictures", {video(640, 360, 30), video(1920, 1080, 30)}, 8, 2},
+        {"a record sleeve is no picture to decode", {Sound(), [&] { MediaTrack c = Cover(); c.width = 3000; c.height = 3000; return c; }()}, 8, 1},
+        {"no size or rate declared: 1080p at 30", {Video()}, 8, 2},
+        {"a damaged rate counts as at most 120", {video(1920, 1080, 1e9)}, 16, 7},
+        {"sound only", {Sound()}, 8, 1},
+        {"no cores reported", {video(3840, 2160, 30)}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DecoderThreadsFor(c.tracks, c.cores), c.threads);
     }
 }

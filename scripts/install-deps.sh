@@ -16,7 +16,7 @@ tests=(libgtest-dev python3 xvfb xdotool x11-utils x11-xserver-utils xclip wmctr
 windows=(g++-mingw-w64-x86-64 zip nsis)
 wine=(wine wine64 gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav)
 
-bench=(mpv gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x)
+bench=(mpv wf-recorder gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x)
 
 packages=("${build[@]}")
 case "${1:-}" in

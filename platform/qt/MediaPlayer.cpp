@@ -104,11 +104,11 @@ private:
         // picture at the window's full size, into buffers it has only just made. Merely unpaused,
         // the sound started at once and the pictures after the first came too late and were
         // dropped (up to 12 on a 3840x2160 screen). Started the way it starts after a seek, the
-        // core holds the sound until the picture is shown. Only the film's first start: a later
-        // one resumes where it stopped.
-        const bool first = !startedOnce;
+        // core holds the sound until the picture is shown. Only the film's first start, and only
+        // where the core draws into the window itself: a later one resumes where it stopped.
+        const bool rewind = !startedOnce && surface && surface->FirstStartRewinds();
         startedOnce = true;
-        if (const int status = first ? core->PlayFromFirstPicture() : core->SetPaused(false); status < 0)
+        if (const int status = rewind ? core->PlayFromFirstPicture() : core->SetPaused(false); status < 0)
             ReportDiagnostic(TDiagnosticArea::Media, "the film's start was refused: " + MpvCore::ErrorText(status));
     }
 

@@ -169,14 +169,20 @@ void RenderedSurface::StartWaiting()
 
 QSize RenderedSurface::DeviceSize() const { return size() * devicePixelRatioF(); }
 
-bool RenderedSurface::ReadyToStart() const { return presentedAtSize && WindowSettled(); }
+bool RenderedSurface::ReadyToStart() const { return picturesTaken >= PicturesTakenBeforeStart && WindowSettled(); }
 
 void RenderedSurface::WindowEvent(QEvent* event)
 {
-    if (event->type() == QEvent::UpdateRequest && paintedAtSize && !presentedAtSize) {
-        presentedAtSize = true;
-        QMetaObject::invokeMethod(this, [this] { StartIfReady(); }, Qt::QueuedConnection);
+    if (event->type() != QEvent::UpdateRequest || !paintedAtSize || picturesTaken >= PicturesTakenBeforeStart)
+        return;
+    ++picturesTaken;
+    if (picturesTaken < PicturesTakenBeforeStart) {
+        // The same picture again, for the window system to take once more.
+        paintedAtSize = false;
+        update();
+        return;
     }
+    QMetaObject::invokeMethod(this, [this] { StartIfReady(); }, Qt::QueuedConnection);
 }
 
 void RenderedSurface::resizeEvent(QResizeEvent* event)
@@ -188,6 +194,6 @@ void RenderedSurface::resizeEvent(QResizeEvent* event)
         pictureWaiting = true;
     }
     paintedAtSize = false;
-    presentedAtSize = false;
+    picturesTaken = 0;
     wake.notify_one();
 }

@@ -29,8 +29,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // Also a picture of the surface's size on the screen: the first pictures rendered at the
-    // screen's size take longest, and the window system shows the first painted ones late.
+    // screen's size take longest, and the window system shows the first painted ones late. The
+    // picture waiting there is the film's first, so the start needs no rewind.
     bool ReadyToStart() const override;
+    bool FirstStartRewinds() const override { return false; }
     void StartWaiting() override;
     void WindowEvent(QEvent* event) override;
 
@@ -67,8 +69,11 @@ private:
     bool haveShown = false;
     // The render thread's own:
     Picture drawing;
-    // The GUI thread's own: a picture of the surface's size was painted, and the window system
-    // has since asked for the next one (it took the painted one).
+    // The GUI thread's own: a picture of the surface's size was painted, and how many times the
+    // window system has since asked for the next one (it took the painted one). Sway asks once
+    // before it shows a window made full screen (the first three pictures of a film were lost
+    // after one, none after three).
+    static constexpr int PicturesTakenBeforeStart = 3;
     bool paintedAtSize = false;
-    bool presentedAtSize = false;
+    int picturesTaken = 0;
 };

@@ -32,6 +32,10 @@ public:
     // its first pictures and play its sound over a blank screen. A window the window system never
     // shows so starts it anyway after a moment.
     void StartWhenShown(std::function<void()> start);
+    // Whether the film's first start goes back to its first picture: on a surface that the core
+    // draws into itself it is the way to make it hold the sound until that picture is drawn at
+    // the window's full size.
+    virtual bool FirstStartRewinds() const { return true; }
     void CancelPendingStart();
     bool StartIsPending() const { return pendingStart != nullptr; }
 

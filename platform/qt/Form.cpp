@@ -10,15 +10,11 @@
 
 #include "platform/qt/Native.h"
 
-namespace {
-
 QRect PrimaryScreenGeometry()
 {
     const QScreen* primary = QGuiApplication::primaryScreen();
     return primary != nullptr ? primary->geometry() : QRect();
 }
-
-} // namespace
 
 struct TForm::Window : QWidget {
     explicit Window(TForm& form) : form(form) {}

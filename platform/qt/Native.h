@@ -5,6 +5,7 @@
 #include "platform/Types.h"
 
 class QColor;
+class QRect;
 class QWidget;
 class TForm;
 class TPanel;
@@ -18,3 +19,7 @@ inline QWidget* NativeWidget(const TForm& form) { return NativeAccess::Widget(fo
 inline QWidget* NativeWidget(const TPanel& panel) { return NativeAccess::Widget(panel); }
 
 QColor ToQColor(TColor color);
+
+// Where a borderless form is put, and the size a full-screen one has once the window system has
+// given it the screen; empty without a screen.
+QRect PrimaryScreenGeometry();

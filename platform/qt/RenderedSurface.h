@@ -71,8 +71,8 @@ private:
     Picture drawing;
     // The GUI thread's own: a picture of the surface's size was painted, and how many times the
     // window system has since asked for the next one (it took the painted one). Sway asks once
-    // before it shows a window made full screen (the first three pictures of a film were lost
-    // after one, none after three).
+    // before it shows a window made full screen (after one the first 3-5 pictures of a film were
+    // lost, after three 0-3, as many as mpv's own Wayland output loses).
     static constexpr int PicturesTakenBeforeStart = 3;
     bool paintedAtSize = false;
     int picturesTaken = 0;

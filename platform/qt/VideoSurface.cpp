@@ -2,7 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QScreen>
+#include <QRect>
 #include <QTimer>
 #include <QWindow>
 
@@ -113,8 +113,7 @@ bool VideoSurface::WindowSettled() const
         return false;
     // A window that asked for full screen is first mapped at its own size on some window systems
     // (sway, a late window manager) and only then given the screen.
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    return !top->isFullScreen() || primary == nullptr || top->size() == primary->geometry().size();
+    return !top->isFullScreen() || top->size() == PrimaryScreenGeometry().size();
 }
 
 void VideoSurface::StartIfReady()

@@ -13,6 +13,8 @@
 # Windows' shell gives it to a new program's first window (a dialog with a caption would otherwise
 # have it only once clicked). Wine 10 gives it by itself, and its OpenGL drawing fails in windows
 # it manages alone.
+# A program that faults ends there and then, with Wine's report on standard error and no crash
+# dialog: such a dialog would stay on the desktop and stand in the next test's way.
 # Usage: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
 set -euo pipefail
 prefix=$1; shift
@@ -28,6 +30,7 @@ if [ ! -e "$prefix/.kinolo-ready" ]; then
     "$wine" reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d gdi /f >/dev/null 2>&1
     "$wine" reg add 'HKCU\Software\Wine\DllOverrides' /v mfplay /d '' /f >/dev/null 2>&1
   fi
+  "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   "$wineserver" -w
   touch "$prefix/.kinolo-ready"
 fi

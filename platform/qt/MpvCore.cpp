@@ -186,9 +186,12 @@ void MpvCore::AnswerHook(const mpv_event& event)
 {
     const auto* hook = static_cast<const mpv_event_hook*>(event.data);
     if (std::string_view(hook->name) == FilePreloaded) {
-        const int threads = DecoderThreadsFor(Tracks(), QThread::idealThreadCount());
+        const std::vector<MediaTrack> tracks = Tracks();
+        const int threads = DecoderThreadsFor(tracks, QThread::idealThreadCount());
         mpv_set_property_string(mpv, "vd-lavc-threads", std::to_string(threads).c_str());
         ReportDetail(TDiagnosticArea::Media, "video decoder threads: " + std::to_string(threads));
+        if (tracksKnown)
+            tracksKnown(tracks);
     }
     // Until answered the core waits.
     mpv_hook_continue(mpv, hook->id);

@@ -59,8 +59,10 @@ public:
     // Starts the core and watches the properties the device follows.
     void Start();
     // Every MPV_EVENT_HOOK must come here: the core waits until it is answered. Before the file's
-    // decoders are made, their threads are sized to its picture (DecoderThreadsFor).
+    // decoders are made, their threads are sized to its picture (DecoderThreadsFor), and
+    // tracksKnown is told the file's tracks.
     void AnswerHook(const mpv_event& event);
+    void WhenTracksKnown(std::function<void(const std::vector<MediaTrack>&)> hook) { tracksKnown = std::move(hook); }
     // Opens the file paused; the events that follow tell how it went.
     void Load(const AnsiString& fileName);
     // Keeps the core's warning and error lines as log messages (the decoder's refusal of a packet
@@ -100,4 +102,5 @@ private:
     QObject* eventReceiver = nullptr;
     std::function<void()> drainEvents;
     std::function<void()> beforeDestroy;
+    std::function<void(const std::vector<MediaTrack>&)> tracksKnown;
 };

@@ -48,9 +48,13 @@ void RenderedSurface::Attach(MpvCore& attached)
     core = &attached;
     handle = attached.Handle();
     core->BeforeDestroy([this] { Detach(); });
+    core->WhenTracksKnown([this](const std::vector<MediaTrack>& tracks) {
+        filmTracks = tracks;
+        RenderAnew();
+    });
     {
         const std::lock_guard held(lock);
-        targetSize = DeviceSize();
+        targetSize = RenderSize();
     }
     mpv_render_context_set_update_callback(renderContext, &RenderedSurface::PictureWaiting, this);
     renderer = std::thread(&RenderedSurface::RenderLoop, this);
@@ -75,6 +79,7 @@ void RenderedSurface::Detach()
     mpv_render_context_set_update_callback(renderContext, nullptr, nullptr);
     mpv_render_context_free(std::exchange(renderContext, nullptr));
     core->BeforeDestroy(nullptr);
+    core->WhenTracksKnown(nullptr);
     core = nullptr;
     handle = nullptr;
 }
@@ -146,8 +151,9 @@ void RenderedSurface::paintEvent(QPaintEvent* /*event*/)
     }
     const QImage picture(shown.pixels.get(), shown.size.width(), shown.size.height(),
                          static_cast<qsizetype>(shown.stride), QImage::Format_RGB32);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, shown.size != DeviceSize());
     painter.drawImage(rect(), picture);
-    if (!paintedAtSize && shown.size == DeviceSize()) {
+    if (!paintedAtSize && shown.size == targetSize) {
         paintedAtSize = true;
         AskForNextPicture();
     }
@@ -169,6 +175,13 @@ void RenderedSurface::StartWaiting()
 
 QSize RenderedSurface::DeviceSize() const { return size() * devicePixelRatioF(); }
 
+QSize RenderedSurface::RenderSize() const
+{
+    const QSize device = DeviceSize();
+    const PictureSize rendered = RenderSizeFor(filmTracks, {device.width(), device.height()});
+    return {rendered.width, rendered.height};
+}
+
 bool RenderedSurface::ReadyToStart() const { return picturesTaken >= PicturesTakenBeforeStart && WindowSettled(); }
 
 void RenderedSurface::WindowEvent(QEvent* event)
@@ -188,9 +201,14 @@ void RenderedSurface::WindowEvent(QEvent* event)
 void RenderedSurface::resizeEvent(QResizeEvent* event)
 {
     VideoSurface::resizeEvent(event);
+    RenderAnew();
+}
+
+void RenderedSurface::RenderAnew()
+{
     {
         const std::lock_guard held(lock);
-        targetSize = DeviceSize();
+        targetSize = RenderSize();
         pictureWaiting = true;
     }
     paintedAtSize = false;

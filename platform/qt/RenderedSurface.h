@@ -6,17 +6,20 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "platform/qt/TrackList.h"
 #include "platform/qt/VideoSurface.h"
 
 struct mpv_handle;
 struct mpv_render_context;
 
 // For window systems without window ids to draw into (Wayland). The core's software renderer
-// scales and converts each picture into a buffer of the surface's size in device pixels, on a
-// render thread of our own (the render API must not wait on the thread that drives the core);
-// the GUI thread paints the last finished buffer. No OpenGL: without a GPU, software OpenGL
-// costs about ten times the CPU of this path.
+// converts each picture into a buffer, at the film's own size where that is smaller than the
+// surface in device pixels and at the surface's otherwise (RenderSizeFor), on a render thread of
+// our own (the render API must not wait on the thread that drives the core); the GUI thread
+// paints the last finished buffer stretched over the surface. No OpenGL: without a GPU,
+// software OpenGL costs about ten times the CPU of this path.
 class RenderedSurface : public VideoSurface {
 public:
     explicit RenderedSurface(QWidget* parent);
@@ -28,8 +31,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    // Also a picture of the surface's size on the screen: the first pictures rendered at the
-    // screen's size take longest, and the window system shows the first painted ones late. The
+    // Also a picture rendered at the size wanted on the screen: the first pictures rendered at
+    // a new size take longest, and the window system shows the first painted ones late. The
     // picture waiting there is the film's first, so the start needs no rewind.
     bool ReadyToStart() const override;
     bool FirstStartRewinds() const override { return false; }
@@ -53,6 +56,10 @@ private:
     void RenderLoop();
     static void PictureWaiting(void* context);
     QSize DeviceSize() const;
+    QSize RenderSize() const;
+    // The last picture again at the size now wanted, and a new wait for the window system to
+    // take it.
+    void RenderAnew();
     void AskForNextPicture();
 
     MpvCore* core = nullptr;
@@ -69,11 +76,13 @@ private:
     bool haveShown = false;
     // The render thread's own:
     Picture drawing;
-    // The GUI thread's own: a picture of the surface's size was painted, and how many times the
+    // The GUI thread's own: a picture rendered at the size wanted was painted, and how many times the
     // window system has since asked for the next one (it took the painted one). Sway asks once
     // before it shows a window made full screen (after one the first 3-5 pictures of a film were
     // lost, after three 0-3, as many as mpv's own Wayland output loses).
     static constexpr int PicturesTakenBeforeStart = 3;
     bool paintedAtSize = false;
     int picturesTaken = 0;
+    // The film's tracks, once the core has read them; until then pictures fill the surface.
+    std::vector<MediaTrack> filmTracks;
 };

@@ -78,3 +78,15 @@ int DecoderThreadsFor(const std::vector<MediaTrack>& tracks, int cores)
     const double needed = std::ceil(rate / PixelsPerThread);
     return static_cast<int>(std::clamp(needed, 1.0, double(std::max(cores, 1))));
 }
+
+PictureSize RenderSizeFor(const std::vector<MediaTrack>& tracks, PictureSize surface)
+{
+    const MediaTrack* largest = nullptr;
+    for (const MediaTrack& track : tracks)
+        if (track.type == "video" && !track.coverPicture && track.width > 0 && track.height > 0 &&
+            (largest == nullptr || double(track.width) * track.height > double(largest->width) * largest->height))
+            largest = &track;
+    if (largest == nullptr)
+        return surface;
+    return {std::min(largest->width, surface.width), std::min(largest->height, surface.height)};
+}

@@ -35,3 +35,15 @@ std::optional<std::string> RefusalOfLoadedFile(const std::vector<MediaTrack>& tr
 // gets one and a 2160p film every core. A picture whose size or rate is not declared counts as
 // 1080p at 30 frames.
 int DecoderThreadsFor(const std::vector<MediaTrack>& tracks, int cores);
+
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PictureSize&) const = default;
+};
+
+// The size the core renders a film's pictures at before they are stretched over a surface of
+// the given size: the film's own where it is smaller (scaling it up is left to the painter,
+// which saves the screen-sized buffers a small film needed), never more than the surface's. A
+// film that declares no picture size is rendered at the surface's.
+PictureSize RenderSizeFor(const std::vector<MediaTrack>& tracks, PictureSize surface);

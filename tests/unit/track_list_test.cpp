@@ -158,3 +158,33 @@ TEST(TrackList, GivesTheDecoderThreadsByThePicturesPixelRate)
         EXPECT_EQ(DecoderThreadsFor(c.tracks, c.cores), c.threads);
     }
 }
+
+TEST(TrackList, RendersAtTheFilmsSizeWhereItIsSmallerThanTheSurface)
+{
+    const auto video = [](int width, int height) {
+        MediaTrack track = Video();
+        track.width = width;
+        track.height = height;
+        return track;
+    };
+    const PictureSize screen{1920, 1080};
+    const struct {
+        const char* what;
+        std::vector<MediaTrack> tracks;
+        PictureSize size;
+    } cases[] = {
+        {"a 640x360 film", {video(640, 360), Sound()}, {640, 360}},
+        {"a 1080p film", {video(1920, 1080)}, {1920, 1080}},
+        {"a 2160p film: no larger than the screen", {video(3840, 2160)}, {1920, 1080}},
+        {"each side on its own", {video(2560, 720)}, {1920, 720}},
+        {"the larger of two pictures", {video(640, 360), video(1280, 720)}, {1280, 720}},
+        {"a record sleeve is not the film", {Sound(), [&] { MediaTrack c = Cover(); c.width = 300; c.height = 300; return c; }()}, screen},
+        {"no size declared", {Video(), Sound()}, screen},
+        {"only one side declared", {video(640, 0)}, screen},
+        {"sound only", {Sound()}, screen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RenderSizeFor(c.tracks, screen), c.size);
+    }
+}

@@ -188,8 +188,9 @@ void MpvCore::AnswerHook(const mpv_event& event)
     if (std::string_view(hook->name) == FilePreloaded) {
         const std::vector<MediaTrack> tracks = Tracks();
         const int threads = DecoderThreadsFor(tracks, QThread::idealThreadCount());
-        mpv_set_property_string(mpv, "vd-lavc-threads", std::to_string(threads).c_str());
-        ReportDetail(TDiagnosticArea::Media, "video decoder threads: " + std::to_string(threads));
+        const int status = mpv_set_property_string(mpv, "vd-lavc-threads", std::to_string(threads).c_str());
+        ReportDetail(TDiagnosticArea::Media, status < 0 ? "video decoder threads left to the core: " + ErrorText(status)
+                                                        : "video decoder threads: " + std::to_string(threads));
         if (tracksKnown)
             tracksKnown(tracks);
     }

@@ -115,7 +115,8 @@ def play_once(session, folder, command, quit_key):
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
-    result["missed"] = FRAMES - len(frames_seen(recorder, recording))
+    result["missing"] = sorted(set(range(FRAMES)) - frames_seen(recorder, recording))
+    result["missed"] = len(result["missing"])
     return result
 
 
@@ -200,6 +201,15 @@ def main():
                 lines.append(f"- {film_label}, {label}: {ours:.0f} against {best:.0f} ({who})")
             else:
                 lines.append(f"- {film_label}, {label}: {ours / best:.2f}x ({who})")
+    # Where in the film the pictures went missing: at the start (after the recorder's own first
+    # one) or spread over the film are different faults.
+    lines += ["", "Which frames were not shown, run by run:", "",
+              "| film | player | " + " | ".join(f"run {n + 1}" for n in range(options.runs)) + " |",
+              "|---|---|" + "---|" * options.runs]
+    for film_label in FILMS:
+        for name in setups:
+            runs = [", ".join(map(str, r["missing"])) or "none" for r in results[(name, film_label)]]
+            lines.append(f"| {film_label} | {name} | " + " | ".join(runs) + " |")
     Path(options.output).write_text("\n".join(lines) + "\n")
     print("\n".join(lines))
 

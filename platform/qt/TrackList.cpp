@@ -7,6 +7,13 @@
 
 #include <mpv/client.h>
 
+namespace {
+
+// Video of the film's own, not a picture that came with the sound.
+bool IsFilmVideo(const MediaTrack& track) { return track.type == "video" && !track.coverPicture; }
+
+} // namespace
+
 std::vector<MediaTrack> ParseTrackList(const mpv_node& list)
 {
     std::vector<MediaTrack> tracks;
@@ -41,8 +48,8 @@ std::vector<MediaTrack> ParseTrackList(const mpv_node& list)
 std::optional<std::string> RefusalOfLoadedFile(const std::vector<MediaTrack>& tracks, bool videoSelected)
 {
     const auto any = [&](auto predicate) { return std::ranges::any_of(tracks, predicate); };
-    const bool video = any([](const MediaTrack& t) { return t.type == "video" && !t.coverPicture; });
-    const bool stillPicture = any([](const MediaTrack& t) { return t.type == "video" && !t.coverPicture && t.still; });
+    const bool video = any(IsFilmVideo);
+    const bool stillPicture = any([](const MediaTrack& t) { return IsFilmVideo(t) && t.still; });
     const bool sound = any([](const MediaTrack& t) { return t.type == "audio"; });
     if (!videoSelected && video)
         return "the video output could not be started";
@@ -73,7 +80,7 @@ int DecoderThreadsFor(const std::vector<MediaTrack>& tracks, int cores)
 {
     double rate = 0;
     for (const MediaTrack& track : tracks)
-        if (track.type == "video" && !track.coverPicture)
+        if (IsFilmVideo(track))
             rate = std::max(rate, PixelRate(track));
     const double needed = std::ceil(rate / PixelsPerThread);
     return static_cast<int>(std::clamp(needed, 1.0, double(std::max(cores, 1))));
@@ -83,7 +90,7 @@ PictureSize RenderSizeFor(const std::vector<MediaTrack>& tracks, PictureSize sur
 {
     const MediaTrack* largest = nullptr;
     for (const MediaTrack& track : tracks)
-        if (track.type == "video" && !track.coverPicture && track.width > 0 && track.height > 0 &&
+        if (IsFilmVideo(track) && track.width > 0 && track.height > 0 &&
             (largest == nullptr || double(track.width) * track.height > double(largest->width) * largest->height))
             largest = &track;
     if (largest == nullptr)

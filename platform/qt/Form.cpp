@@ -73,6 +73,12 @@ struct TForm::Window : QWidget {
     {
         if (!fullScreenWanted || !isVisible() || fullScreenRequests >= 3 || FullScreenOverPrimaryScreen())
             return;
+        // A Wayland compositor itself answers the request made before the window's first commit,
+        // after a first configure that carries no state yet. Asked again in between, sway began
+        // one more round of configures and held back what was painted meanwhile: the first three
+        // pictures of a 1080p film never reached the screen.
+        if (QGuiApplication::platformName().startsWith("wayland"))
+            return;
         ++fullScreenRequests;
         QTimer::singleShot(0, this, [this] {
             if (!isVisible() || FullScreenOverPrimaryScreen())

@@ -78,8 +78,8 @@ private:
     Picture drawing;
     // The GUI thread's own: a picture rendered at the size wanted was painted, and how many times the
     // window system has since asked for the next one (it took the painted one). Sway asks once
-    // before it shows a window made full screen (after one the first 3-5 pictures of a film were
-    // lost, after three 0-3, as many as mpv's own Wayland output loses).
+    // before it shows a window made full screen (started after one, a 1080p film lost its first
+    // picture and often its third; after three none).
     static constexpr int PicturesTakenBeforeStart = 3;
     bool paintedAtSize = false;
     int picturesTaken = 0;

@@ -272,6 +272,19 @@ class UnderSway(WaylandDesktop):
                 self.assertEqual(native, kind is None, self.kinolo_window())
                 self.end_with_escape(process, log)
 
+    def test_a_native_window_asks_for_full_screen_only_before_its_first_picture(self):
+        # Asked again once its pictures were coming, sway began one more round of configures and
+        # held back what was painted meanwhile: a 1080p film's first three pictures never showed.
+        process, log = self.start("quadrants.avi", extra_env={"WAYLAND_DEBUG": "client"}, x_server=False)
+        filled = self.wait_film_fills_output()
+        self.end_with_escape(process, log)
+        self.assertTrue(filled, self.corners())
+        requests = [line for line in self.output(log).splitlines() if " -> " in line]
+        first_picture = next((n for n, line in enumerate(requests) if ".attach(wl_buffer" in line), len(requests))
+        self.assertLess(first_picture, len(requests), "no picture was ever attached")
+        late = [line for line in requests[first_picture:] if ".set_fullscreen(" in line]
+        self.assertEqual(late, [], "full screen asked for again after the first picture")
+
     def test_every_start_fills_the_output_above_the_bar_even_under_load(self):
         with machine_under_load():
             for way, extra_env in [("natively", {}), ("through XWayland", {"QT_QPA_PLATFORM": "xcb"})]:

@@ -16,6 +16,9 @@ tests=(libgtest-dev python3 xvfb xdotool x11-utils x11-xserver-utils xclip wmctr
 windows=(g++-mingw-w64-x86-64 zip nsis)
 wine=(wine wine64 gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav)
 
+# KDE's compositor alone: with what it recommends it would bring most of a Plasma desktop.
+tests_alone=(kwin-wayland)
+
 bench=(mpv wf-recorder gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x)
 
 packages=("${build[@]}")
@@ -30,3 +33,6 @@ as_root=()
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update
 "${as_root[@]}" apt-get install -y "${packages[@]}"
+case "${1:-}" in
+  --tests|--bench) "${as_root[@]}" apt-get install -y --no-install-recommends "${tests_alone[@]}" ;;
+esac

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QPixmap>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -81,9 +82,21 @@ public:
     void SetPointerBlank(bool blank) override
     {
         if (blank)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+            QGuiApplication::setOverrideCursor(BlankPointer());
         else
             QGuiApplication::restoreOverrideCursor();
+    }
+
+    // On Wayland Qt's blank shape only hides a pointer image it has set before: on a window the
+    // pointer enters already blank it sets none, and KWin then draws its own arrow over the film.
+    // An image of one transparent pixel is set like any other and shows nothing.
+    static QCursor BlankPointer()
+    {
+        if (!QGuiApplication::platformName().startsWith("wayland"))
+            return QCursor(Qt::BlankCursor);
+        QPixmap transparent(1, 1);
+        transparent.fill(Qt::transparent);
+        return QCursor(transparent, 0, 0);
     }
 };
 

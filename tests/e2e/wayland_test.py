@@ -1,10 +1,10 @@
-"""On a Wayland desktop: headless sway with a bar, headless weston with its panel and mutter
-(GNOME's compositor) nested in an X server, all with XWayland, as Debian's and Ubuntu's Wayland
+"""On a Wayland desktop: headless sway with a bar, headless weston with its panel, and mutter
+(GNOME's compositor) and KWin (KDE's) each nested in an X server, all with XWayland, as Debian's and Ubuntu's Wayland
 sessions have them. The program runs natively (Qt's Wayland platform, the picture rendered by the
 media core into memory), with and without an X server beside it, and through XWayland where it is
 asked to. Under sway the screen is read with grim, the window state with swaymsg, keys come from
-wtype; weston takes no keys from outside and is read with its screenshooter; mutter is read and
-driven through the X server it runs in. sway refuses to run as root, so as root the compositors
+wtype; weston takes no keys from outside and is read with its screenshooter; mutter and KWin are
+read and driven through the X server each runs in. sway refuses to run as root, so as root the compositors
 and the program run as "nobody"."""
 import contextlib
 import glob
@@ -521,6 +521,86 @@ class UnderMutter(WaylandDesktop):
                 self.assert_ends_with_zero(process, log)
                 self.bring_the_pointer()
                 self.assert_pointer_shows("after the end")
+
+    def test_a_film_with_only_sound_keeps_the_whole_output_black(self):
+        process, log = self.start("sound-only.mp3", x_server=False)
+        self.assert_output_stays_black(process, log)
+        self.outer_x.key("Escape")
+        self.assert_ends_with_zero(process, log)
+
+
+@unittest.skipUnless(shutil.which("kwin_wayland"), "needs kwin_wayland")
+class UnderKWin(WaylandDesktop):
+    """KWin, KDE Plasma's compositor, nested: its output is a window in an X server of the test's
+    own, from which the screen is read and which hands it real keys and pointer motion. Its pointer
+    is that X server's, with the image the window under it sets."""
+    compositor = "kwin"
+
+    @classmethod
+    def start_compositor(cls):
+        cls.outer_x = XServer(WIDTH, HEIGHT)
+        if cls.user:
+            cls.outer_x.run("xhost", f"+si:localuser:{cls.user}")
+        # Debian installs it with a file capability to raise its own limits, which a container's
+        # bounding set may lack (then it cannot even be run); a copy carries none.
+        kwin = cls.base / "kwin_wayland"
+        shutil.copy(shutil.which("kwin_wayland"), kwin)
+        kwin.chmod(0o755)
+        display_file = cls.runtime / "display"
+        # KWin gives the programs it starts its XWayland's display; each is one command, unsplit.
+        tell_display = cls.base / "tell-display"
+        tell_display.write_text(f'#!/bin/sh\nprintf "%s %s" "$DISPLAY" "$XAUTHORITY" > {display_file}\n')
+        tell_display.chmod(0o755)
+        try:
+            # QPainter compositing: without a GPU its OpenGL would be software-rendered.
+            cls.start_server(["env", "KWIN_COMPOSE=Q", "dbus-run-session", "--", str(kwin), "--width", str(WIDTH),
+                              "--height", str(HEIGHT), "--socket", "wayland-1", "--no-lockscreen", "--xwayland",
+                              str(tell_display)],
+                             lambda: (cls.runtime / "wayland-1").exists() and display_file.exists()
+                             and display_file.read_text().strip(),
+                             display=cls.outer_x.display, log=cls.runtime / "kwin.log")
+        except RuntimeError:
+            cls.outer_x.stop()
+            raise
+        cls.env["WAYLAND_DISPLAY"] = "wayland-1"
+        display, _, authority = display_file.read_text().strip().partition(" ")
+        cls.env["DISPLAY"] = display
+        if authority:
+            cls.env["XAUTHORITY"] = authority
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.outer_x.stop()
+
+    def pixel(self, x, y):
+        return self.outer_x.pixel(x, y)
+
+    def move_pointer_over_the_film(self):
+        x, y = POINTER_SPOT
+        self.outer_x.move_pointer(x - 20, y - 20)
+        time.sleep(0.2)
+        self.outer_x.move_pointer(x, y)
+        time.sleep(0.3)
+
+    def test_the_film_fills_the_screen_with_the_pointer_hidden_until_esc(self):
+        cases = {
+            "natively, no X server at all": ({}, False),
+            "natively, XWayland beside": ({}, True),
+            "through XWayland, asked for": ({"QT_QPA_PLATFORM": "xcb"}, True),
+        }
+        for name, (extra_env, x_server) in cases.items():
+            with self.subTest(name):
+                self.move_pointer_over_the_film()
+                self.assertFalse(self.outer_x.pointer_blank(), "no pointer before the start")
+                process, log = self.start("quadrants.avi", extra_env=extra_env, x_server=x_server)
+                self.assertTrue(self.wait_film_fills_output(), f"{self.corners()}\n{self.output(log)}")
+                self.move_pointer_over_the_film()
+                self.assertTrue(self.outer_x.pointer_blank(), "the pointer shows over the film")
+                self.outer_x.key("Escape")
+                self.assert_ends_with_zero(process, log)
+                self.move_pointer_over_the_film()
+                self.assertFalse(self.outer_x.pointer_blank(), "the pointer did not come back after the end")
 
     def test_a_film_with_only_sound_keeps_the_whole_output_black(self):
         process, log = self.start("sound-only.mp3", x_server=False)

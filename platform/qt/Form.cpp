@@ -99,6 +99,12 @@ QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF,
 
 QWidget* NativeAccess::Widget(const TForm& form) { return form.window.get(); }
 
+bool NativeAccess::AsksForFullScreen(const QWidget& window)
+{
+    const auto* form = dynamic_cast<const TForm::Window*>(&window);
+    return form != nullptr && form->fullScreenWanted;
+}
+
 TForm::TForm(TFormHost* owner, const TFormLayout& layout)
     : TComponent(nullptr, layout.Name), host(owner), window(std::make_unique<Window>(*this)),
       autoSize(layout.AutoSize), keyPreview(layout.KeyPreview)

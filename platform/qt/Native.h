@@ -13,10 +13,14 @@ class TPanel;
 struct NativeAccess {
     static QWidget* Widget(const TForm& form);
     static QWidget* Widget(const TPanel& panel);
+    static bool AsksForFullScreen(const QWidget& window);
 };
 
 inline QWidget* NativeWidget(const TForm& form) { return NativeAccess::Widget(form); }
 inline QWidget* NativeWidget(const TPanel& panel) { return NativeAccess::Widget(panel); }
+// Whether a form's window has asked for full screen (a borderless one), which the window system's
+// state may not show yet.
+inline bool AsksForFullScreen(const QWidget& window) { return NativeAccess::AsksForFullScreen(window); }
 
 QColor ToQColor(TColor color);
 

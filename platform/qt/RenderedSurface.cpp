@@ -10,6 +10,7 @@
 #include <mpv/render.h>
 
 #include "platform/qt/MpvCore.h"
+#include "platform/qt/Native.h"
 
 void RenderedSurface::Picture::Resize(QSize wanted)
 {
@@ -184,10 +185,29 @@ QSize RenderedSurface::RenderSize() const
 
 bool RenderedSurface::ReadyToStart() const { return picturesTaken >= PicturesTakenBeforeStart && WindowSettled(); }
 
+bool RenderedSurface::FullScreenWhereAsked() const
+{
+    const QWindow* screenWindow = window()->windowHandle();
+    return !AsksForFullScreen(*window()) || (screenWindow != nullptr && screenWindow->windowStates().testFlag(Qt::WindowFullScreen));
+}
+
 void RenderedSurface::WindowEvent(QEvent* event)
 {
+    if (event->type() == QEvent::WindowStateChange && heldForFullScreen && FullScreenWhereAsked()) {
+        heldForFullScreen = false;
+        paintedAtSize = false;
+        update();
+        return;
+    }
     if (event->type() != QEvent::UpdateRequest || !paintedAtSize || picturesTaken >= PicturesTakenBeforeStart)
         return;
+    // Sway configures a new window first with no state and only then full screen, and holds the
+    // picture committed in between beside the one before until the window answers the second:
+    // painted again then, Qt drew a third screen-size buffer and kept it for the whole film.
+    if (!FullScreenWhereAsked()) {
+        heldForFullScreen = true;
+        return;
+    }
     ++picturesTaken;
     if (picturesTaken < PicturesTakenBeforeStart) {
         // The same picture again, for the window system to take once more.
@@ -213,5 +233,6 @@ void RenderedSurface::RenderAnew()
     }
     paintedAtSize = false;
     picturesTaken = 0;
+    heldForFullScreen = false;
     wake.notify_one();
 }

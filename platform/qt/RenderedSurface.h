@@ -61,6 +61,7 @@ private:
     // take it.
     void RenderAnew();
     void AskForNextPicture();
+    bool FullScreenWhereAsked() const;
 
     MpvCore* core = nullptr;
     mpv_handle* handle = nullptr;
@@ -83,6 +84,9 @@ private:
     static constexpr int PicturesTakenBeforeStart = 3;
     bool paintedAtSize = false;
     int picturesTaken = 0;
+    // A picture was taken before the window was full screen where it asked to be; the next is
+    // painted once it is.
+    bool heldForFullScreen = false;
     // The film's tracks, once the core has read them; until then pictures fill the surface.
     std::vector<MediaTrack> filmTracks;
 };

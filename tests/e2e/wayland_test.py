@@ -439,88 +439,68 @@ class UnderWeston(WaylandDesktop):
 
 
 @unittest.skipUnless(shutil.which("mutter") and shutil.which("dbus-run-session"), "needs mutter")
-class UnderMutter(WaylandDesktop):
-    """mutter, GNOME's compositor, nested: its output is a window in an X server of the test's
-    own, from which the screen is read (mutter draws its own pointer there) and which hands it
-    real keys and pointer motion. It starts XWayland when a program asks for it."""
-    compositor = "mutter"
+class NestedDesktop(WaylandDesktop):
+    """A compositor whose output is a window in an X server of the test's own, from which the
+    screen is read and which hands it real keys and pointer motion."""
+    # Natively, and through XWayland; as (environment, whether an X server is beside).
+    WAYS = {
+        "natively, no X server at all": ({}, False),
+        "natively, XWayland beside": ({}, True),
+        "through XWayland, asked for": ({"QT_QPA_PLATFORM": "xcb"}, True),
+    }
 
     @classmethod
     def start_compositor(cls):
         cls.outer_x = XServer(WIDTH, HEIGHT)
         if cls.user:
             cls.outer_x.run("xhost", f"+si:localuser:{cls.user}")
-        log = cls.mutter_log = cls.runtime / "mutter.log"
-        cls.env["MUTTER_DEBUG_DUMMY_MODE_SPECS"] = f"{WIDTH}x{HEIGHT}"
-
-        def xwayland_display():
-            found = log.exists() and re.search(r"Using public X11 display (:\d+)", log.read_text(errors="replace"))
-            return found.group(1) if found else None
-
         try:
-            cls.start_server(["dbus-run-session", "--", "mutter", "--nested", "--wayland", "--wayland-display=wayland-1"],
-                             lambda: (cls.runtime / "wayland-1").exists() and xwayland_display(),
-                             display=cls.outer_x.display, log=log)
+            cls.start_nested()
         except RuntimeError:
             cls.outer_x.stop()
             raise
-        cls.env["WAYLAND_DISPLAY"] = "wayland-1"
-        cls.env["DISPLAY"] = xwayland_display()
-        # mutter's XWayland takes only clients that show the key it made for its session.
-        cls.env["XAUTHORITY"] = str(next(cls.runtime.glob(".mutter-Xwaylandauth.*")))
 
     @classmethod
     def tearDownClass(cls):
         super().tearDownClass()
         cls.outer_x.stop()
 
-    # Nested, mutter has no pointer position until the X server gives it one, and then draws
-    # the arrow in the top-left corner over every window; a desktop's pointer is always somewhere.
+    # Nested, a compositor has no pointer position until the X server gives it one (mutter then
+    # draws the arrow in the top-left corner over every window); a desktop's pointer is always
+    # somewhere.
     def setUp(self):
         self.bring_the_pointer()
 
     def pixel(self, x, y):
         return self.outer_x.pixel(x, y)
 
-    def pointer_patch(self):
-        """The pixels where the pointer's arrow is drawn: it points to the top left of them."""
-        x, y = POINTER_SPOT
-        return self.pixels([(x + dx, y + dy) for dx in range(1, 9, 2) for dy in range(2, 13, 2)])
-
     def bring_the_pointer(self):
-        """Moves the pointer to its spot as a person would, so that mutter draws it there."""
+        """Moves the pointer to its spot over the film's red quarter as a person would."""
         x, y = POINTER_SPOT
         self.outer_x.move_pointer(x - 20, y - 20)
         time.sleep(0.2)
         self.outer_x.move_pointer(x, y)
         time.sleep(0.5)
 
-    def assert_pointer_shows(self, what):
-        patch = self.pointer_patch()
-        self.assertGreater(len(set(patch)), 1, f"no pointer drawn {what}: {patch}")
-
-    def test_the_film_fills_the_screen_with_the_pointer_hidden_until_esc(self):
-        cases = {
-            "natively, no X server at all": ({}, False),
-            "natively, XWayland beside": ({}, True),
-            "through XWayland, asked for": ({"QT_QPA_PLATFORM": "xcb"}, True),
-        }
-        for name, (extra_env, x_server) in cases.items():
+    def assert_pointer_hidden_over_the_film_until_esc(self, pointer_shows, moved_only=()):
+        """pointer_shows: whether the compositor shows the pointer on the screen read; in the
+        ways named in moved_only the pointer is looked at only once it has moved over the film."""
+        for name, (extra_env, x_server) in self.WAYS.items():
             with self.subTest(name):
-                self.assert_pointer_shows("before the start")
+                self.assertTrue(pointer_shows(), "no pointer before the start")
                 process, log = self.start("quadrants.avi", extra_env=extra_env, x_server=x_server)
                 self.assertTrue(self.wait_film_fills_output(), f"{self.corners()}\n{self.output(log)}")
-                # The film under the pointer, not the arrow over it; still so when it moves.
+                # Still hidden once it moves over the film.
                 for moved in [False, True]:
+                    if not moved and name in moved_only:
+                        continue
                     if moved:
                         self.bring_the_pointer()
-                    patch = self.pointer_patch()
-                    self.assertTrue(all(near(colour, RED) for colour in patch),
-                                    f"the pointer shows over the film{' once moved' if moved else ''}: {patch}")
+                    self.assertFalse(pointer_shows(), f"the pointer shows over the film{' once moved' if moved else ''}")
                 self.outer_x.key("Escape")
                 self.assert_ends_with_zero(process, log)
                 self.bring_the_pointer()
-                self.assert_pointer_shows("after the end")
+                self.assertTrue(pointer_shows(), "the pointer did not come back after the end")
 
     def test_a_film_with_only_sound_keeps_the_whole_output_black(self):
         process, log = self.start("sound-only.mp3", x_server=False)
@@ -529,18 +509,47 @@ class UnderMutter(WaylandDesktop):
         self.assert_ends_with_zero(process, log)
 
 
+class UnderMutter(NestedDesktop):
+    """mutter, GNOME's compositor, nested. It draws its own pointer into its output, and starts
+    XWayland when a program asks for it."""
+    compositor = "mutter"
+
+    @classmethod
+    def start_nested(cls):
+        log = cls.mutter_log = cls.runtime / "mutter.log"
+        cls.env["MUTTER_DEBUG_DUMMY_MODE_SPECS"] = f"{WIDTH}x{HEIGHT}"
+
+        def xwayland_display():
+            found = log.exists() and re.search(r"Using public X11 display (:\d+)", log.read_text(errors="replace"))
+            return found.group(1) if found else None
+
+        cls.start_server(["dbus-run-session", "--", "mutter", "--nested", "--wayland", "--wayland-display=wayland-1"],
+                         lambda: (cls.runtime / "wayland-1").exists() and xwayland_display(),
+                         display=cls.outer_x.display, log=log)
+        cls.env["WAYLAND_DISPLAY"] = "wayland-1"
+        cls.env["DISPLAY"] = xwayland_display()
+        # mutter's XWayland takes only clients that show the key it made for its session.
+        cls.env["XAUTHORITY"] = str(next(cls.runtime.glob(".mutter-Xwaylandauth.*")))
+
+    def pointer_patch(self):
+        """The pixels where the pointer's arrow is drawn: it points to the top left of them."""
+        x, y = POINTER_SPOT
+        return self.pixels([(x + dx, y + dy) for dx in range(1, 9, 2) for dy in range(2, 13, 2)])
+
+    def test_the_film_fills_the_screen_with_the_pointer_hidden_until_esc(self):
+        # Over the film's red quarter an arrow shows as other colours among the red.
+        self.assert_pointer_hidden_over_the_film_until_esc(
+            lambda: not all(near(colour, RED) for colour in self.pointer_patch()) and len(set(self.pointer_patch())) > 1)
+
+
 @unittest.skipUnless(shutil.which("kwin_wayland"), "needs kwin_wayland")
-class UnderKWin(WaylandDesktop):
-    """KWin, KDE Plasma's compositor, nested: its output is a window in an X server of the test's
-    own, from which the screen is read and which hands it real keys and pointer motion. Its pointer
-    is that X server's, with the image the window under it sets."""
+class UnderKWin(NestedDesktop):
+    """KWin, KDE Plasma's compositor, nested. Its pointer is the outer X server's, with the image
+    the window under it sets."""
     compositor = "kwin"
 
     @classmethod
-    def start_compositor(cls):
-        cls.outer_x = XServer(WIDTH, HEIGHT)
-        if cls.user:
-            cls.outer_x.run("xhost", f"+si:localuser:{cls.user}")
+    def start_nested(cls):
         # Debian installs it with a file capability to raise its own limits, which a container's
         # bounding set may lack (then it cannot even be run); a copy carries none.
         kwin = cls.base / "kwin_wayland"
@@ -551,63 +560,25 @@ class UnderKWin(WaylandDesktop):
         tell_display = cls.base / "tell-display"
         tell_display.write_text(f'#!/bin/sh\nprintf "%s %s" "$DISPLAY" "$XAUTHORITY" > {display_file}\n')
         tell_display.chmod(0o755)
-        try:
-            # QPainter compositing: without a GPU its OpenGL would be software-rendered.
-            cls.start_server(["env", "KWIN_COMPOSE=Q", "dbus-run-session", "--", str(kwin), "--width", str(WIDTH),
-                              "--height", str(HEIGHT), "--socket", "wayland-1", "--no-lockscreen", "--xwayland",
-                              str(tell_display)],
-                             lambda: (cls.runtime / "wayland-1").exists() and display_file.exists()
-                             and display_file.read_text().strip(),
-                             display=cls.outer_x.display, log=cls.runtime / "kwin.log")
-        except RuntimeError:
-            cls.outer_x.stop()
-            raise
+        # QPainter compositing: without a GPU its OpenGL would be software-rendered.
+        cls.start_server(["env", "KWIN_COMPOSE=Q", "dbus-run-session", "--", str(kwin), "--width", str(WIDTH),
+                          "--height", str(HEIGHT), "--socket", "wayland-1", "--no-lockscreen", "--xwayland",
+                          str(tell_display)],
+                         lambda: (cls.runtime / "wayland-1").exists() and display_file.exists()
+                         and display_file.read_text().strip(),
+                         display=cls.outer_x.display, log=cls.runtime / "kwin.log")
         cls.env["WAYLAND_DISPLAY"] = "wayland-1"
         display, _, authority = display_file.read_text().strip().partition(" ")
         cls.env["DISPLAY"] = display
         if authority:
             cls.env["XAUTHORITY"] = authority
 
-    @classmethod
-    def tearDownClass(cls):
-        super().tearDownClass()
-        cls.outer_x.stop()
-
-    def pixel(self, x, y):
-        return self.outer_x.pixel(x, y)
-
-    def move_pointer_over_the_film(self):
-        x, y = POINTER_SPOT
-        self.outer_x.move_pointer(x - 20, y - 20)
-        time.sleep(0.2)
-        self.outer_x.move_pointer(x, y)
-        time.sleep(0.3)
-
     def test_the_film_fills_the_screen_with_the_pointer_hidden_until_esc(self):
-        cases = {
-            "natively, no X server at all": ({}, False),
-            "natively, XWayland beside": ({}, True),
-            "through XWayland, asked for": ({"QT_QPA_PLATFORM": "xcb"}, True),
-        }
-        for name, (extra_env, x_server) in cases.items():
-            with self.subTest(name):
-                self.move_pointer_over_the_film()
-                self.assertFalse(self.outer_x.pointer_blank(), "no pointer before the start")
-                process, log = self.start("quadrants.avi", extra_env=extra_env, x_server=x_server)
-                self.assertTrue(self.wait_film_fills_output(), f"{self.corners()}\n{self.output(log)}")
-                self.move_pointer_over_the_film()
-                self.assertTrue(self.outer_x.pointer_blank(), "the pointer shows over the film")
-                self.outer_x.key("Escape")
-                self.assert_ends_with_zero(process, log)
-                self.move_pointer_over_the_film()
-                self.assertFalse(self.outer_x.pointer_blank(), "the pointer did not come back after the end")
-
-    def test_a_film_with_only_sound_keeps_the_whole_output_black(self):
-        process, log = self.start("sound-only.mp3", x_server=False)
-        self.assert_output_stays_black(process, log)
-        self.outer_x.key("Escape")
-        self.assert_ends_with_zero(process, log)
-
+        # Through XWayland KWin changes the pointer's image only when the pointer moves, for
+        # every X11 program alike (mpv's hidden pointer too); natively it does on the window's
+        # arrival under the pointer.
+        self.assert_pointer_hidden_over_the_film_until_esc(lambda: not self.outer_x.pointer_blank(),
+                                                           moved_only={"through XWayland, asked for"})
 
 if __name__ == "__main__":
     unittest.main()

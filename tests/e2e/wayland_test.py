@@ -111,6 +111,10 @@ class WaylandDesktop(unittest.TestCase):
         deadline = time.monotonic() + timeout
         while not ready():
             if time.monotonic() > deadline or cls.server.poll() is not None:
+                # Not left behind for the rest of the run: a class that cannot start is not torn down.
+                with contextlib.suppress(ProcessLookupError):
+                    os.killpg(cls.server.pid, signal.SIGKILL)
+                cls.server.wait()
                 raise RuntimeError(f"{command[0]} did not start")
             time.sleep(0.1)
 

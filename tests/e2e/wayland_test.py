@@ -555,7 +555,8 @@ class UnderKWin(NestedDesktop):
     @classmethod
     def start_nested(cls):
         # Debian installs it with a file capability to raise its own limits, which a container's
-        # bounding set may lack (then it cannot even be run); a copy carries none.
+        # bounding set may lack (then it cannot even be run); a copy carries none. It keeps the
+        # program's name, by which KWin 6 finds the platform plugin built into it.
         kwin = cls.base / "kwin_wayland"
         shutil.copy(shutil.which("kwin_wayland"), kwin)
         kwin.chmod(0o755)

@@ -486,18 +486,17 @@ class NestedDesktop(WaylandDesktop):
         self.outer_x.move_pointer(x, y)
         time.sleep(0.5)
 
-    def assert_pointer_hidden_over_the_film_until_esc(self, pointer_shows, moved_only=()):
+    def assert_pointer_hidden_over_the_film_until_esc(self, pointer_shows, pointer_unread=()):
         """pointer_shows: whether the compositor shows the pointer on the screen read; in the
-        ways named in moved_only the pointer is looked at only once it has moved over the film."""
+        ways named in pointer_unread the film must fill the screen and end on Esc, and the pointer
+        is not looked at while it plays."""
         for name, (extra_env, x_server) in self.WAYS.items():
             with self.subTest(name):
                 self.assertTrue(pointer_shows(), "no pointer before the start")
                 process, log = self.start("quadrants.avi", extra_env=extra_env, x_server=x_server)
                 self.assertTrue(self.wait_film_fills_output(), f"{self.corners()}\n{self.output(log)}")
                 # Still hidden once it moves over the film.
-                for moved in [False, True]:
-                    if not moved and name in moved_only:
-                        continue
+                for moved in [] if name in pointer_unread else [False, True]:
                     if moved:
                         self.bring_the_pointer()
                     self.assertFalse(pointer_shows(), f"the pointer shows over the film{' once moved' if moved else ''}")
@@ -579,11 +578,10 @@ class UnderKWin(NestedDesktop):
             cls.env["XAUTHORITY"] = authority
 
     def test_the_film_fills_the_screen_with_the_pointer_hidden_until_esc(self):
-        # Through XWayland KWin changes the pointer's image only when the pointer moves, for
-        # every X11 program alike (mpv's hidden pointer too); natively it does on the window's
-        # arrival under the pointer.
+        # Through XWayland, nested KWin shows its pointer over every X11 program that hides it,
+        # mpv's too: KWin 5 (Debian 12) until the pointer moves, KWin 6 (Debian 13) throughout.
         self.assert_pointer_hidden_over_the_film_until_esc(lambda: not self.outer_x.pointer_blank(),
-                                                           moved_only={"through XWayland, asked for"})
+                                                           pointer_unread={"through XWayland, asked for"})
 
 if __name__ == "__main__":
     unittest.main()

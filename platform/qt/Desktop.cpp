@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
-#include <QPixmap>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPixmap>
 
 namespace {
 

@@ -505,7 +505,7 @@ class NestedDesktop(WaylandDesktop):
                 self.bring_the_pointer()
                 self.assertTrue(pointer_shows(), "the pointer did not come back after the end")
 
-    def test_a_film_with_only_sound_keeps_the_whole_output_black(self):
+    def assert_sound_only_keeps_the_output_black_until_esc(self):
         process, log = self.start("sound-only.mp3", x_server=False)
         self.assert_output_stays_black(process, log)
         self.outer_x.key("Escape")
@@ -543,6 +543,9 @@ class UnderMutter(NestedDesktop):
         # Over the film's red quarter an arrow shows as other colours among the red.
         self.assert_pointer_hidden_over_the_film_until_esc(
             lambda: not all(near(colour, RED) for colour in self.pointer_patch()) and len(set(self.pointer_patch())) > 1)
+
+    def test_a_film_with_only_sound_keeps_the_whole_output_black(self):
+        self.assert_sound_only_keeps_the_output_black_until_esc()
 
 
 @unittest.skipUnless(shutil.which("kwin_wayland"), "needs kwin_wayland")
@@ -582,6 +585,9 @@ class UnderKWin(NestedDesktop):
         # mpv's too: KWin 5 (Debian 12) until the pointer moves, KWin 6 (Debian 13) throughout.
         self.assert_pointer_hidden_over_the_film_until_esc(lambda: not self.outer_x.pointer_blank(),
                                                            pointer_unread={"through XWayland, asked for"})
+
+    def test_a_film_with_only_sound_keeps_the_whole_output_black(self):
+        self.assert_sound_only_keeps_the_output_black_until_esc()
 
 if __name__ == "__main__":
     unittest.main()

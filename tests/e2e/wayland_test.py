@@ -442,7 +442,6 @@ class UnderWeston(WaylandDesktop):
         self.assert_sigterm_ends_it_promptly(process, log)
 
 
-@unittest.skipUnless(shutil.which("mutter") and shutil.which("dbus-run-session"), "needs mutter")
 class NestedDesktop(WaylandDesktop):
     """A compositor whose output is a window in an X server of the test's own, from which the
     screen is read and which hands it real keys and pointer motion."""
@@ -512,6 +511,7 @@ class NestedDesktop(WaylandDesktop):
         self.assert_ends_with_zero(process, log)
 
 
+@unittest.skipUnless(shutil.which("mutter") and shutil.which("dbus-run-session"), "needs mutter")
 class UnderMutter(NestedDesktop):
     """mutter, GNOME's compositor, nested. It draws its own pointer into its output, and starts
     XWayland when a program asks for it."""
@@ -548,7 +548,7 @@ class UnderMutter(NestedDesktop):
         self.assert_sound_only_keeps_the_output_black_until_esc()
 
 
-@unittest.skipUnless(shutil.which("kwin_wayland"), "needs kwin_wayland")
+@unittest.skipUnless(shutil.which("kwin_wayland") and shutil.which("dbus-run-session"), "needs kwin_wayland")
 class UnderKWin(NestedDesktop):
     """KWin, KDE Plasma's compositor, nested. Its pointer is the outer X server's, with the image
     the window under it sets."""

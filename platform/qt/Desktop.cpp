@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPixmap>
 
+#include "platform/qt/Native.h"
+
 namespace {
 
 QString FromAnsi(const AnsiString& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -92,7 +94,7 @@ public:
     // An image of one transparent pixel is set like any other and shows nothing.
     static QCursor BlankPointer()
     {
-        if (!QGuiApplication::platformName().startsWith("wayland"))
+        if (!OnWayland())
             return QCursor(Qt::BlankCursor);
         QPixmap transparent(1, 1);
         transparent.fill(Qt::transparent);

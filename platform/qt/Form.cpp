@@ -10,6 +10,8 @@
 
 #include "platform/qt/Native.h"
 
+bool OnWayland() { return QGuiApplication::platformName().startsWith("wayland"); }
+
 QRect PrimaryScreenGeometry()
 {
     const QScreen* primary = QGuiApplication::primaryScreen();
@@ -77,7 +79,7 @@ struct TForm::Window : QWidget {
         // after a first configure that carries no state yet. Asked again in between, sway began
         // one more round of configures and held back what was painted meanwhile: the first three
         // pictures of a 1080p film never reached the screen.
-        if (QGuiApplication::platformName().startsWith("wayland"))
+        if (OnWayland())
             return;
         ++fullScreenRequests;
         QTimer::singleShot(0, this, [this] {

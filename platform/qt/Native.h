@@ -27,3 +27,6 @@ QColor ToQColor(TColor color);
 // Where a borderless form is put, and the size a full-screen one has once the window system has
 // given it the screen; empty without a screen.
 QRect PrimaryScreenGeometry();
+
+// Qt runs on Wayland itself (any of its Wayland platforms), not through XWayland.
+bool OnWayland();

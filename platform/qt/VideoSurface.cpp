@@ -57,7 +57,7 @@ VideoSurface* VideoSurface::For(TPanel& display)
     VideoSurface* surface = nullptr;
     if (platform == "xcb" && !RenderApiOnX11)
         surface = new EmbeddedSurface(panel);
-    else if (platform == "xcb" || platform.startsWith("wayland"))
+    else if (platform == "xcb" || OnWayland())
         surface = new RenderedSurface(panel);
     else
         throw EMCIDeviceError("the picture cannot be shown on the '" + platform.toStdString() + "' window system");

@@ -36,6 +36,11 @@ AnsiString IncludeTrailingPathDelimiter(const AnsiString& path);
 // it cannot block.
 bool FileExists(const AnsiString& fileName);
 
+// True for a path that names the same file wherever the program was started from: on Linux one
+// from the root; on Windows one with its drive (C:\films, C:/films), a network path
+// (\\server\share\films) or the \\?\ form of either. Never a device's namespace (\\.\) nor a URL.
+bool IsFullPath(const AnsiString& path);
+
 // The full path of the running program file as the system reports it, or an empty string.
 AnsiString RunningProgramFile();
 

@@ -67,6 +67,8 @@ make sound-only.wav -f lavfi -i sine=frequency=330:sample_rate=44100 -t 6 -c:a p
 [ -e garbage.avi ] || awk 'BEGIN { srand(7); for (i = 0; i < 65536; i++) printf "%c", int(rand() * 256) }' > garbage.avi
 [ -e empty.avi ] || : > empty.avi
 mkdir -p folder.avi
+# A name with a space and letters beyond ASCII, as teachers name their films.
+[ -e "mijn ĳsbeer.avi" ] || cp quadrants.avi "mijn ĳsbeer.avi"
 
 # Films that are damaged or odd in their own ways.
 make video-only.avi -filter_complex "$quadrants" -t 2 -c:v mpeg4 -q:v 2 -an

@@ -38,8 +38,12 @@ void TfMain::FormShow(TObject* /*Sender*/)
             Close();
         }
     } else {
-        // Plain concatenation: the name is relative to the program's folder, whatever it looks like.
-        const AnsiString film = AppPath + ParamStr(1);
+        // The name is relative to the program's folder, whatever it looks like. Only a full path
+        // that names nothing there is taken as it stands: what "Open with", a film dropped on the
+        // program or a shortcut passes.
+        AnsiString film = AppPath + ParamStr(1);
+        if (!FileExists(film) && IsFullPath(ParamStr(1)))
+            film = ParamStr(1);
         if (FileExists(film)) {
             PlayFilm(film);
         } else {

@@ -11,6 +11,8 @@ bool FileExists(const AnsiString& fileName)
     return !fileName.empty() && ::stat(fileName.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
+bool IsFullPath(const AnsiString& path) { return path.starts_with('/'); }
+
 AnsiString RunningProgramFile()
 {
     char path[PATH_MAX];

@@ -34,6 +34,18 @@ TEST(PathRules, FolderPartAndTrailingSeparator)
     EXPECT_EQ(IncludeTrailingPathDelimiter("/opt/kinolo"), "/opt/kinolo/");
 }
 
+TEST(PathRules, AFullPathBeginsAtTheRoot)
+{
+    const std::pair<AnsiString, bool> cases[] = {
+        {"/home/juf/films/les.mp4", true}, {"/", true}, {"//server/films/les.mp4", true},
+        {"films/les.mp4", false}, {"./les.mp4", false}, {"../les.mp4", false}, {"", false},
+        {"file:///home/juf/les.mp4", false}, {"http://school/les.mp4", false}, {"~/les.mp4", false},
+        {"C:\\films\\les.wmv", false}, {"\\\\server\\films\\les.wmv", false},
+    };
+    for (const auto& [path, full] : cases)
+        EXPECT_EQ(IsFullPath(path), full) << path;
+}
+
 TEST(PathRules, FileExistsHoldsForEveryExistingFileButFolders)
 {
     const fs::path dir = fs::temp_directory_path() / ("kinolo-exists-" + std::to_string(::getpid()));

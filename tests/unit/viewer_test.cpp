@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "RecordingDesktop.h"
@@ -67,8 +69,16 @@ TEST(ViewerShow, EachStartEitherPlaysOrShowsItsOneWarningAndCloses)
         {"a film with only sound", {"films/sound-only.mp3"}, {}, ""},
         {"a name that names nothing", {"films/nope.avi"}, {}, "'" + app + "films/nope.avi' is niet gevonden" + Closing},
         {"a folder named like a film", {"films/folder.avi"}, {}, "'" + app + "films/folder.avi' is niet gevonden" + Closing},
-        {"an absolute path is appended too",
-         {FilmsFolder + "quadrants.avi"}, {}, "'" + app + FilmsFolder + "quadrants.avi' is niet gevonden" + Closing},
+        {"a leading separator stays in the program's folder", {"/films/quadrants.avi"}, {}, ""},
+        {"a full path that names nothing beside the program", {FilmsFolder + "quadrants.avi"}, {}, ""},
+        {"a full path with spaces and UTF-8", {FilmsFolder + "mijn \xc4\xb3sbeer.avi"}, {}, ""},
+        {"a full path to nothing is named as given", {"/nergens/film.avi"}, {}, "'/nergens/film.avi' is niet gevonden" + Closing},
+        {"a full path to a folder", {FilmsFolder + "folder.avi"}, {}, "'" + FilmsFolder + "folder.avi' is niet gevonden" + Closing},
+        {"a file URL is a name in the program's folder",
+         {"file://" + FilmsFolder + "quadrants.avi"}, {}, "'" + app + "file://" + FilmsFolder + "quadrants.avi' is niet gevonden" + Closing},
+        {"a web URL is a name in the program's folder",
+         {"http://127.0.0.1/film.avi"}, {}, "'" + app + "http://127.0.0.1/film.avi' is niet gevonden" + Closing},
+        {"a full path to garbage", {FilmsFolder + "garbage.avi"}, {}, "'" + FilmsFolder + "garbage.avi' kan niet worden geopend" + Closing},
         {"an empty first argument names the folder", {""}, {}, "'" + app + "' is niet gevonden" + Closing},
         {"garbage named like a film", {"films/garbage.avi"}, {}, "'" + app + "films/garbage.avi' kan niet worden geopend" + Closing},
         {"an empty file", {"films/empty.avi"}, {}, "'" + app + "films/empty.avi' kan niet worden geopend" + Closing},
@@ -103,6 +113,27 @@ TEST(ViewerShow, EachStartEitherPlaysOrShowsItsOneWarningAndCloses)
         }
         EXPECT_EQ(viewer.desktop->dialogs.size(), c.arguments.empty() ? 1u : 0u);
     }
+}
+
+// A name that works today keeps working the same: the program's folder is looked in first, also
+// for a name that is a full path elsewhere too.
+TEST(ViewerShow, ANameBesideTheProgramWinsOverTheSameFullPath)
+{
+    const std::filesystem::path elsewhere = std::filesystem::temp_directory_path() / ("kinolo-both-" + std::to_string(::getpid()));
+    const std::filesystem::path beside = std::filesystem::path(Viewer::AppPath() + elsewhere.relative_path().string());
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directories(beside);
+    std::filesystem::copy_file(FilmsFolder + "garbage.avi", elsewhere / "film.avi");
+    std::filesystem::copy_file(FilmsFolder + "quadrants.avi", beside / "film.avi");
+
+    Viewer viewer({(elsewhere / "film.avi").string()});
+    viewer.Show();
+    EXPECT_TRUE(viewer.desktop->boxes.empty()) << viewer.desktop->boxes.front().Text;
+    EXPECT_EQ(fMain->MP->FileName, Viewer::AppPath() + (elsewhere / "film.avi").string());
+    EXPECT_EQ(fMain->MP->Mode(), mpPlaying);
+
+    std::filesystem::remove_all(elsewhere);
+    std::filesystem::remove_all(std::filesystem::path(Viewer::AppPath()) / *elsewhere.relative_path().begin());
 }
 
 TEST(ViewerShow, TheDialogOpensInTheProgramsFolderWithTheFilmKinds)

@@ -51,6 +51,36 @@ TEST(WindowsPaths, EveryPathIsOpenedAsTheLocalFileOfThatName)
         EXPECT_EQ(LocalFilePath(path), local) << path;
 }
 
+TEST(WindowsPaths, AFullPathHasItsDriveOrItsServer)
+{
+    const std::pair<AnsiString, bool> cases[] = {
+        {"C:\\films\\x.wmv", true},
+        {"c:/films/x.wmv", true},
+        {"\\\\school\\films\\x.wmv", true},
+        {"//school/films/x.wmv", true},
+        {"\\\\?\\C:\\films\\x.wmv", true},
+        {"\\\\?\\UNC\\school\\films\\x.wmv", true},
+        {"\\\\?\\unc\\school\\films\\x.wmv", true},
+        // Relative to a drive's current folder, or to the current drive's root: not full.
+        {"C:films\\x.wmv", false},
+        {"\\films\\x.wmv", false},
+        {"films\\x.wmv", false},
+        {"", false},
+        // Devices and namespaces other than a file system's.
+        {"\\\\.\\pipe\\film.avi", false},
+        {"\\\\.\\C:\\films\\x.wmv", false},
+        {"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\x.wmv", false},
+        {"\\\\?\\pipe\\film.avi", false},
+        {"\\\\?\\C:/films/x.wmv", false}, // no '/' is a separator after \\?\, so this names no file
+        // URLs.
+        {"file:///C:/films/x.wmv", false},
+        {"file://school/films/x.wmv", false},
+        {"http://school/films/x.wmv", false},
+    };
+    for (const auto& [path, full] : cases)
+        EXPECT_EQ(IsFullPath(path), full) << path;
+}
+
 TEST(WindowsText, Utf8InsideUtf16AtTheSystemsCalls)
 {
     const std::pair<AnsiString, std::wstring> cases[] = {

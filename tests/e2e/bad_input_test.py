@@ -5,6 +5,7 @@ import re
 import shutil
 import socket
 import stat
+import tempfile
 import threading
 import time
 import unittest
@@ -110,13 +111,15 @@ class BadInput(EndToEnd):
         cls.spies.stop()
         super().tearDownClass()
 
-    def expect(self, arguments, outcome, user=None, bound=5, dialog_name=None, extra_env=None, reason=".+"):
+    def expect(self, arguments, outcome, user=None, bound=5, dialog_name=None, extra_env=None, reason=".+",
+               quoted=None):
         """Starts the program and checks the outcome: the film plays (until Esc), or the one box of
-        that kind quoting the path, then exit status 0 within the bound."""
+        that kind quoting the path (by default the name in the program's folder), then exit status
+        0 within the bound."""
         started = time.monotonic()
         if dialog_name is None:
             run = self.start(*arguments, user=user, extra_env=extra_env)
-            quoted = str(self.folder.path) + "/" + (arguments[0] if arguments else "")
+            quoted = quoted or str(self.folder.path) + "/" + (arguments[0] if arguments else "")
         else:
             run = self.start_typing_in_the_dialog(dialog_name)
             quoted = str(self.folder.path) + "/" + dialog_name
@@ -199,6 +202,20 @@ class BadInput(EndToEnd):
         for name in missing:
             with self.subTest(name=name[:40]):
                 self.expect([name], MISSING)
+
+    def test_a_full_path_plays_from_anywhere_and_one_to_nothing_is_named_as_given(self):
+        elsewhere = Path(tempfile.mkdtemp(prefix="kinolo-elders-")) / "les 3 \u0133sbeer"
+        elsewhere.mkdir()
+        self.addCleanup(shutil.rmtree, elsewhere.parent)
+        shutil.copy(self.folder.path / "quadrants.avi", elsewhere / "mijn film.avi")
+        film, nothing = str(elsewhere / "mijn film.avi"), str(elsewhere / "weg.avi")
+        self.expect([film], PLAYS)
+        self.expect([nothing], MISSING, quoted=nothing)
+        # A leading separator still names a film in the program's folder.
+        self.expect(["/quadrants.avi"], PLAYS)
+        for url in ["file://" + film, "file://" + film.replace(" ", "%20")]:
+            with self.subTest(url=url):
+                self.expect([url], MISSING)
 
     def test_an_empty_first_argument_names_the_program_folder(self):
         self.expect([""], MISSING)

@@ -6,6 +6,7 @@ inside that desktop by wineprobe.exe, the screen from outside by xprobe.
 """
 import shutil
 import sys
+import tempfile
 import time
 import unittest
 from pathlib import Path
@@ -205,8 +206,8 @@ class WindowsEndToEnd(WineDesktop):
         cases = [
             ("nope.avi", "'" + folder + "nope.avi" + not_found),
             ("folder.avi", "'" + folder + "folder.avi" + not_found),
-            # An absolute name is appended to the program's folder just the same.
-            ("C:\\windows\\win.ini", "'" + folder + "C:\\windows\\win.ini" + not_found),
+            # A full path that names no file is named as given.
+            ("C:\\nergens\\film.avi", "'C:\\nergens\\film.avi" + not_found),
             ("garbage.avi", "'" + folder + "garbage.avi" + cannot_open),
             ("empty.avi", "'" + folder + "empty.avi" + cannot_open),
             ("text.wmv", "'" + folder + "text.wmv" + cannot_open),
@@ -258,6 +259,40 @@ class WindowsEndToEnd(WineDesktop):
         for name in names + ["les\\film 1.avi", "les/film 1.avi", ".\\les\\..\\les\\film 1.avi"]:
             with self.subTest(name=name):
                 self.assert_plays_until_esc(name)
+
+    # What Explorer passes for a film dropped on the program, "Open with" or a shortcut: the film's
+    # full path, also on a network share (Wine's dosdevices/unc stands in for a server), on a
+    # mapped drive, and longer than the 260 characters of Windows' old limit.
+    def test_a_full_path_plays_from_anywhere_and_one_to_nothing_is_named_as_given(self):
+        elsewhere = Path(tempfile.mkdtemp(prefix="kinolo-elders-"))
+        self.addCleanup(shutil.rmtree, elsewhere)
+        films = elsewhere / "les 3 \u0133sbeer"
+        deep = elsewhere.joinpath(*[letter * 100 for letter in "abc"])
+        for folder in (films, deep):
+            folder.mkdir(parents=True)
+            shutil.copy2(Path(FILMS) / "quadrants.avi", folder / "mijn film.avi")
+        dosdevices = Path(self.prefix.path) / "dosdevices"
+        (dosdevices / "unc" / "school").mkdir(parents=True, exist_ok=True)
+        (dosdevices / "unc" / "school" / "films").symlink_to(elsewhere)
+        (dosdevices / "m:").symlink_to(elsewhere)
+        self.addCleanup((dosdevices / "m:").unlink)
+        film = windows_path(films / "mijn film.avi")
+        long_one = windows_path(deep / "mijn film.avi")
+        self.assertGreater(len(long_one), 300)
+        for path in [film, film.replace("\\", "/"), "\\\\?\\" + film, "\\\\school\\films\\les 3 \u0133sbeer\\mijn film.avi",
+                     "M:\\les 3 \u0133sbeer\\mijn film.avi", long_one]:
+            with self.subTest(path=path[:80]):
+                self.assert_plays_until_esc(path)
+        not_found = "' is niet gevonden" + CLOSING.replace("\n", "\r\n")
+        url = "file:///" + film.replace("\\", "/")
+        for path, quoted in [(windows_path(films / "weg.avi"), windows_path(films / "weg.avi")),
+                             ("\\\\school\\films\\weg.avi", "\\\\school\\films\\weg.avi"),
+                             (url, self.folder_in_windows + url)]:
+            with self.subTest(path=path):
+                run = self.start(path)
+                caption, shown = self.read_system_box(run)
+                self.assertEqual(shown, "'" + quoted + not_found)
+                self.assert_ends_with_zero(run)
 
     def test_names_that_look_like_urls_or_devices_are_never_more_than_missing_files(self):
         not_found = "' is niet gevonden" + CLOSING.replace("\n", "\r\n")

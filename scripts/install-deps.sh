@@ -9,7 +9,8 @@ set -euo pipefail
 build=(build-essential cmake pkg-config qt6-base-dev qt6-wayland libmpv-dev ffmpeg)
 tests=(libgtest-dev python3 xvfb xdotool x11-utils x11-xserver-utils xclip wmctrl openbox libx11-dev libxfixes-dev
        libxss-dev fonts-dejavu-core pulseaudio pulseaudio-utils xfwm4 tint2 dbus-daemon dbus-bin python3-dbus
-       python3-gi binutils-mingw-w64-x86-64 locales sway grim wtype xwayland weston mutter)
+       python3-gi binutils-mingw-w64-x86-64 locales sway grim wtype xwayland weston mutter desktop-file-utils
+       libglib2.0-bin)
 
 # The Windows build: the cross compiler, the teachers' zip and installer; under --tests also Wine
 # with GStreamer's decoders, which its DirectShow-based media device plays through.

@@ -15,28 +15,54 @@ dpkg-deb -f "$deb" Depends | grep -q libmpv2 || fail "the runtime dependencies w
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y "$deb" > /dev/null
-trap 'rm -f /opt/kinolo/quadrants.avi; apt-get purge -y kinolo > /dev/null 2>&1 || true' EXIT
+trap 'apt-get purge -y kinolo > /dev/null 2>&1 || true' EXIT
 [ -x /opt/kinolo/kinolo ] && command -v kinolo > /dev/null || fail "not installed where expected"
 [ -f /usr/share/applications/kinolo.desktop ] && [ -f /usr/share/icons/hicolor/32x32/apps/kinolo.png ] ||
   fail "desktop entry or icon missing"
+report=$(desktop-file-validate /usr/share/applications/kinolo.desktop 2>&1) && [ -z "$report" ] ||
+  fail "the desktop entry is not clean: $report"
+# Offered for films, the default for none: the package brings no list of defaults.
+grep -q '^MimeType=.*video/mp4;' /usr/share/applications/kinolo.desktop || fail "no film kinds in the desktop entry"
+! dpkg -L kinolo | grep -E 'mimeapps\.list|defaults\.list' || fail "the package sets default applications"
 cp "$films/quadrants.avi" /opt/kinolo/
+# A teacher's film outside the program's folder, as a file manager passes it.
+elsewhere=$(mktemp -d /tmp/kinolo-deb.XXXXXX)
+mkdir "$elsewhere/les 3 ĳsbeer"
+cp "$films/quadrants.avi" "$elsewhere/les 3 ĳsbeer/mijn film.avi"
+trap 'rm -rf /opt/kinolo/quadrants.avi "$elsewhere"; apt-get purge -y kinolo > /dev/null 2>&1 || true' EXIT
 
 exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp -noreset 2>/dev/null)
 read -r -u 3 display
 export DISPLAY=:$display
 xserver=$(pgrep -n Xvfb)
 status=0
+
+# Waits for the installed program started some other way to show the film, ends it with Esc and
+# waits for it to go.
+film_shown_then_esc_ends_it() {
+  local how=$1 program
+  if ! "$xprobe" wait-pixel 10000 8 8 255 0 0 90 > /dev/null; then
+    echo "deb_test: $how: the installed program showed no film" >&2; status=1
+  fi
+  program=$(pgrep -n -f '^/opt/kinolo/kinolo') || true
+  xdotool key Escape
+  for _ in $(seq 50); do [ -n "$program" ] && kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+  if [ -n "$program" ] && kill -0 "$program" 2>/dev/null; then
+    kill "$program"; status=1; echo "deb_test: $how: still running after Esc" >&2
+  fi
+}
+
 (cd /tmp && kinolo quadrants.avi > /dev/null 2>&1) & player=$!
-if ! "$xprobe" wait-pixel 10000 8 8 255 0 0 90 > /dev/null; then
-  echo "deb_test: the installed program showed no film" >&2; status=1
-fi
-xdotool key Escape
-for _ in $(seq 50); do kill -0 $player 2>/dev/null || break; sleep 0.1; done
-kill -0 $player 2>/dev/null && { kill $player; status=1; echo "deb_test: still running after Esc" >&2; }
+film_shown_then_esc_ends_it "from the PATH"
 wait $player || { echo "deb_test: exit status $?" >&2; status=1; }
+
+xsetroot -solid black
+gio launch /usr/share/applications/kinolo.desktop "$elsewhere/les 3 ĳsbeer/mijn film.avi" ||
+  { echo "deb_test: gio could not launch the desktop entry" >&2; status=1; }
+film_shown_then_esc_ends_it "through the desktop entry"
 kill "$xserver"
 
-rm -f /opt/kinolo/quadrants.avi
+rm -rf /opt/kinolo/quadrants.avi "$elsewhere"
 apt-get purge -y kinolo > /dev/null
 trap - EXIT
 [ ! -e /opt/kinolo ] && [ ! -e /usr/bin/kinolo ] && [ ! -e /usr/share/applications/kinolo.desktop ] ||

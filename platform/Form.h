@@ -27,6 +27,8 @@ struct TFormLayout {
     int ClientHeight = 0;
     // The window's key-press handler sees every character key before a child control does.
     bool KeyPreview = false;
+    // What a screen reader says of the window after its caption; nothing of it shows on screen.
+    AnsiString AccessibleDescription{};
 };
 
 // A window's stored event bindings: which of its own handlers serves which event.

@@ -18,6 +18,7 @@ inline const TFormLayout fMainLayout{
     .ClientWidth = 472,
     .ClientHeight = 311,
     .KeyPreview = true,
+    .AccessibleDescription = "De film speelt. Druk op Escape om te stoppen.",
 };
 
 inline const TFormEvents<TfMain> fMainEvents{

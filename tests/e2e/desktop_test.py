@@ -8,20 +8,25 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import FILMS, PROGRAM, EndToEnd, near
+from harness import CLOSING, FILMS, PROGRAM, EndToEnd, near
 from xsession import HEIGHT, WIDTH, ProgramFolder, XServer
 
 XPROBE = os.environ.get("XPROBE", "xprobe")
 SYSTEM_PYTHON = "/usr/bin/python3" if Path("/usr/bin/python3").exists() else sys.executable
 
 
+def start_session_bus():
+    """A private session bus: the daemon and its address."""
+    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"], stdout=subprocess.PIPE,
+                              text=True)
+    return daemon, daemon.stdout.readline().strip()
+
+
 class SessionBus:
     """A private session bus with a stand-in screen saver on it."""
 
     def __init__(self):
-        self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
-                                       stdout=subprocess.PIPE, text=True)
-        self.address = self.daemon.stdout.readline().strip()
+        self.daemon, self.address = start_session_bus()
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
         self.service = subprocess.Popen([SYSTEM_PYTHON, str(Path(__file__).with_name("fake_screensaver.py"))],
                                         env=env, stdout=subprocess.PIPE, text=True)
@@ -97,10 +102,6 @@ class ScreenSaverHeldOff(EndToEnd):
         self.assert_ends_with_zero(run)
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 class TwoScreensSideBySide(EndToEnd):
     """One X screen of 3840x1080 shown as two monitors side by side; the left one is primary."""
 
@@ -119,3 +120,81 @@ class TwoScreensSideBySide(EndToEnd):
                             f"the film reached the other screen at {x},{y}")
         self.x.key("Escape")
         self.assert_ends_with_zero(run)
+
+
+class ScreenReader(EndToEnd):
+    """What a screen reader reads of the program through AT-SPI, on a session whose accessibility
+    bus is switched on as a screen reader switches it on."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.daemon, address = start_session_bus()
+        cls.x.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        cls.bus_launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                            env=cls.x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(50):
+            switched_on = cls.x.run("dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                                    "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                                    "string:IsEnabled", "variant:boolean:true", check=False)
+            if switched_on.returncode == 0:
+                break
+            time.sleep(0.1)
+        else:
+            raise RuntimeError(f"the accessibility bus did not start: {switched_on.stderr}")
+
+    @classmethod
+    def tearDownClass(cls):
+        for process in (cls.bus_launcher, cls.daemon):
+            process.terminate()
+            process.wait(5)
+        super().tearDownClass()
+
+    def read_tree(self, run, wanted, timeout=15):
+        """The program's accessible objects as (role, name, description), once one line holds every
+        part of wanted."""
+        deadline = time.monotonic() + timeout
+        while True:
+            listing = subprocess.run([SYSTEM_PYTHON, str(Path(__file__).with_name("accessible_tree.py")),
+                                      str(run.process.pid)], env=self.x.env, capture_output=True, text=True,
+                                     timeout=30).stdout
+            tree = [tuple(part.strip() for part in line.split(" | ")) for line in listing.splitlines()]
+            if wanted in tree or time.monotonic() > deadline:
+                return tree
+            time.sleep(0.3)
+
+    def test_the_film_window_tells_what_plays_and_how_to_stop_it(self):
+        run = self.start("quadrants.avi")
+        self.assert_film_fills_screen()
+        window = ("frame", "Kinolo", "De film speelt. Druk op Escape om te stoppen.")
+        tree = self.read_tree(run, window)
+        self.assertIn(window, tree, f"{tree}\n{run.output()}")
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
+
+    def test_the_dialog_speaks_the_desktops_language_and_keeps_its_own_title_and_kinds(self):
+        labels = {
+            "nl_NL.UTF-8": ["Zoeken in:", "Bestandsnaam:", "Bestanden van type:", "Openen", "Annuleren"],
+            "de_DE.UTF-8": ["Suchen in:", "Dateiname:", "Dateien des Typs:", "\u00d6ffnen", "Abbrechen"],
+            "C.UTF-8": ["Look in:", "File name:", "Files of type:", "Open", "Cancel"],
+        }
+        for language, texts in labels.items():
+            with self.subTest(language=language):
+                run = self.start(extra_env={"LANG": language, "LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""})
+                tree = self.read_tree(run, ("label", texts[0], ""))
+                names = [name for _, name, _ in tree]
+                for text in texts:
+                    self.assertIn(text, names, f"{language}: {tree}\n{run.output()}")
+                self.assertEqual(tree[1][:2], ("dialog", "Kies een filmpje..."))
+                self.assertIn(("combo box", "WMV", ""), tree)
+                self.assertIn(("combo box", str(self.folder.path), ""), tree)
+                windows = self.x.wait_windows(run.process.pid)
+                self.x.focus(windows[0])
+                self.x.key("Escape")
+                run.closed_windows += windows
+                self.assertEqual(self.read_box(run), f"Geen filmpje gekozen{CLOSING}")
+                self.assert_ends_with_zero(run)
+
+
+if __name__ == "__main__":
+    unittest.main()

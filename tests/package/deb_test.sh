@@ -12,6 +12,7 @@ fail() { echo "deb_test: $*" >&2; exit 1; }
 deb=$build/kinolo_1.0.1.18_amd64.deb
 [ -f "$deb" ] || fail "no $deb"
 dpkg-deb -f "$deb" Depends | grep -q libmpv2 || fail "the runtime dependencies were not found"
+dpkg-deb -f "$deb" Recommends | grep -q qt6-translations-l10n || fail "Qt's translations are not recommended"
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y "$deb" > /dev/null

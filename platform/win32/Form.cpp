@@ -1,5 +1,7 @@
 #include "platform/Form.h"
 
+#include <oleacc.h>
+
 #include "platform/Exception.h"
 #include "platform/win32/Native.h"
 #include "platform/win32/WideText.h"
@@ -13,6 +15,23 @@ RECT WindowRectFor(int clientWidth, int clientHeight, DWORD style, DWORD extende
     RECT rect{0, 0, clientWidth, clientHeight};
     AdjustWindowRectEx(&rect, style, FALSE, extendedStyle);
     return rect;
+}
+
+// Screen readers read a window's description through the system's accessibility proxy; an
+// annotation on the window gives it one, spoken after the caption. Without the service (it is
+// part of every Windows, but Wine may lack it) the window simply has none.
+void DescribeForScreenReaders(HWND window, const AnsiString& description)
+{
+    // The window's thread is a single-threaded apartment from here on, as the system's open dialog
+    // wants it too.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    IAccPropServices* annotations = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                reinterpret_cast<void**>(&annotations))))
+        return;
+    annotations->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_DESCRIPTION,
+                                ToWide(description).c_str());
+    annotations->Release();
 }
 
 } // namespace
@@ -120,6 +139,8 @@ TForm::TForm(TFormHost* owner, const TFormLayout& layout)
                                      GetModuleHandleW(nullptr), this);
     if (window->handle == nullptr)
         throw Exception("the window could not be created (error " + std::to_string(GetLastError()) + ")");
+    if (!layout.AccessibleDescription.empty())
+        DescribeForScreenReaders(window->handle, layout.AccessibleDescription);
 }
 
 TForm::~TForm()

@@ -161,6 +161,16 @@ class WindowsEndToEnd(WineDesktop):
         self.assert_ends_with_zero(run)
         self.assertFalse(self.x.pointer_blank(), "the pointer stays hidden after the end")
 
+    # Its description (how to stop the film) is an annotation Wine's accessibility library keeps no
+    # record of (its SetHwndPropStr is a stub): on Windows the proxy returns it.
+    def test_a_screen_reader_reads_the_film_window_by_its_name(self):
+        run = self.start_playing("quadrants.avi")
+        window = self.prefix.wait_window(FORM_CLASS)[0]
+        name, _ = self.prefix.accessible(window)
+        self.assertEqual(name, "Kinolo", run.output())
+        self.x.key("Escape")
+        self.assert_ends_with_zero(run)
+
     def test_every_kind_of_film_plays_stretched_over_the_whole_screen(self):
         # AVI (MPEG-4) is one the old AVI device cannot decode: it plays through the fallback.
         shutil.copy2(Path(FILMS) / "quadrants.mp4", self.folder.path / "mp4-inside.avi")

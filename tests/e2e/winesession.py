@@ -93,6 +93,13 @@ class WinePrefix:
             time.sleep(0.2)
         return []
 
+    def accessible(self, window):
+        """What a screen reader reads of the window: its name and its description."""
+        output = subprocess.run(self.command(WINEPROBE, "describe", window.handle), env=self.env,
+                                capture_output=True, timeout=30).stdout.decode("utf-8", "replace")
+        fields = dict(line.split(" | ", 1) for line in output.splitlines() if " | " in line)
+        return fields.get("name"), fields.get("description")
+
     def close_command(self, window):
         subprocess.run(self.command(WINEPROBE, "close", window.handle), env=self.env, capture_output=True, timeout=30)
 

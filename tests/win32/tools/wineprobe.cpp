@@ -6,10 +6,14 @@
 // (the child's place on the screen, for a click on it).
 //   item <index> | <text>
 // "wineprobe close HANDLE" sends a window the system's close command, as the taskbar does.
+// "wineprobe describe HANDLE" prints what a screen reader reads of a window through the system's
+// accessibility interface: "name | <name>" and "description | <description>".
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -105,6 +109,30 @@ BOOL CALLBACK ListWindow(HWND window, LPARAM)
     return TRUE;
 }
 
+int Describe(HWND window)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IAccessible* accessible = nullptr;
+    const HRESULT found = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                     reinterpret_cast<void**>(&accessible));
+    if (FAILED(found)) {
+        Print("error | " + std::to_string(static_cast<unsigned long>(found)));
+        return 1;
+    }
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    for (const char* what : {"name", "description"}) {
+        BSTR text = nullptr;
+        const HRESULT read = std::string(what) == "name" ? accessible->get_accName(self, &text)
+                                                         : accessible->get_accDescription(self, &text);
+        Print(std::string(what) + " | " + (SUCCEEDED(read) && text != nullptr ? Utf8(text) : ""));
+        SysFreeString(text);
+    }
+    accessible->Release();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -113,6 +141,8 @@ int main(int argc, char* argv[])
         const auto window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
         return PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
     }
+    if (argc == 3 && std::string(argv[1]) == "describe")
+        return Describe(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, 10))));
     EnumWindows(ListWindow, 0);
     return 0;
 }

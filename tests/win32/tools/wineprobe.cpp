@@ -6,6 +6,8 @@
 // (the child's place on the screen, for a click on it).
 //   item <index> | <text>
 // "wineprobe close HANDLE" sends a window the system's close command, as the taskbar does.
+// "wineprobe run COMMAND_LINE" runs a program, waits for it and prints "exit <code>": the whole
+// exit code, which a Linux parent of Wine sees cut to its low 8 bits (msiexec's 1603 as 67).
 // "wineprobe describe HANDLE" prints what a screen reader reads of a window through the system's
 // accessibility interface: "name | <name>" and "description | <description>".
 #ifndef NOMINMAX
@@ -133,6 +135,25 @@ int Describe(HWND window)
     return 0;
 }
 
+int Run(const std::wstring& commandLine)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring writable = commandLine;
+    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        Print("error | " + std::to_string(GetLastError()));
+        return 1;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    Print("exit " + std::to_string(code));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -140,6 +161,12 @@ int main(int argc, char* argv[])
     if (argc == 3 && std::string(argv[1]) == "close") {
         const auto window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
         return PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
+    }
+    if (argc == 3 && std::string(argv[1]) == "run") {
+        // The command line as the system gave it, after "run": wide, so that any name survives.
+        int count = 0;
+        LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+        return count == 3 ? Run(wide[2]) : 2;
     }
     if (argc == 3 && std::string(argv[1]) == "describe")
         return Describe(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, 10))));

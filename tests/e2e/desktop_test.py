@@ -131,23 +131,19 @@ class ScreenReader(EndToEnd):
         super().setUpClass()
         cls.daemon, address = start_session_bus()
         cls.x.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        cls.bus_launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                            env=cls.x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(50):
-            switched_on = cls.x.run("dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                                    "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
-                                    "string:IsEnabled", "variant:boolean:true", check=False)
-            if switched_on.returncode == 0:
-                break
-            time.sleep(0.1)
-        else:
+        # The session bus starts the accessibility bus's launcher when it is first asked for.
+        switched_on = cls.x.run("dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                                "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                                "string:IsEnabled", "variant:boolean:true", check=False, timeout=30)
+        if switched_on.returncode != 0:
+            cls.daemon.terminate()
             raise RuntimeError(f"the accessibility bus did not start: {switched_on.stderr}")
 
     @classmethod
     def tearDownClass(cls):
-        for process in (cls.bus_launcher, cls.daemon):
-            process.terminate()
-            process.wait(5)
+        # The accessibility bus and its registry go with the session bus.
+        cls.daemon.terminate()
+        cls.daemon.wait(5)
         super().tearDownClass()
 
     def read_tree(self, run, wanted, timeout=15):

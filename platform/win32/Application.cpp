@@ -3,12 +3,23 @@
 #include "platform/Form.h"
 #include "platform/Runtime.h"
 #include "platform/Screen.h"
+#include "platform/win32/End.h"
 #include "platform/win32/Native.h"
 #include "platform/win32/WideText.h"
 
-// Nothing of its own on Windows (each component registers the window class it uses): it only
-// marks the application as initialised.
-struct TApplication::Toolkit {};
+// Nothing of the window system's (each component registers the window class it uses): it marks
+// the application as initialised, and whether it has run the program's own event loop.
+struct TApplication::Toolkit {
+    bool ranTheLoop = false;
+};
+
+namespace {
+
+// Once the program's main window has closed, the process ends within this time, whatever its
+// devices and their libraries do.
+constexpr DWORD EndBoundMs = 1000;
+
+} // namespace
 
 // The arguments the system passed are not used: the raw wide command line is split the runtime's
 // way, so a name in any script arrives whole, and argument 0 is the running program file.
@@ -18,11 +29,19 @@ TApplication::TApplication(int /*argc*/, char* /*argv*/[], std::unique_ptr<TDesk
     TakeCommandLine(SplitCommandLine(FromWide(GetCommandLineW())));
 }
 
+// The program's own run ends here: its forms and their devices are closed within the end's bound,
+// and the process ends. An application that never ran the loop (a test's) is only destroyed.
 TApplication::~TApplication()
 {
-    ShutDown();
-    toolkit.reset();
-    Application = nullptr;
+    const bool programEnds = toolkit && toolkit->ranTheLoop;
+    const auto teardown = [this] {
+        ShutDown();
+        toolkit.reset();
+        Application = nullptr;
+    };
+    if (programEnds)
+        TearDownAndEnd(teardown, EndBoundMs);
+    teardown();
 }
 
 void TApplication::Initialize()
@@ -42,6 +61,8 @@ void TApplication::Run()
 {
     if (mainForm == nullptr || terminated)
         return;
+    if (toolkit)
+        toolkit->ranTheLoop = true;
     mainForm->Show();
     // A close during the show event has already asked to terminate: there is no loop to enter.
     MSG message;

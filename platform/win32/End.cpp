@@ -1,0 +1,35 @@
+#include "platform/win32/End.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/Diagnostics.h"
+
+namespace {
+
+[[noreturn]] void EndNow()
+{
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), 0);
+    ExitProcess(0);
+}
+
+DWORD WINAPI EndOnceTheBoundHasPassed(void* bound)
+{
+    const auto boundMs = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(bound));
+    Sleep(boundMs);
+    ReportDiagnostic(TDiagnosticArea::Desktop,
+                     "the program's teardown did not finish within " + std::to_string(boundMs) + " ms; it ends without it");
+    EndNow();
+}
+
+} // namespace
+
+void TearDownAndEnd(const std::function<void()>& teardown, DWORD boundMs)
+{
+    if (const HANDLE watch = CreateThread(nullptr, 0, &EndOnceTheBoundHasPassed,
+                                          reinterpret_cast<void*>(static_cast<UINT_PTR>(boundMs)), 0, nullptr))
+        CloseHandle(watch);
+    teardown();
+    EndNow();
+}

@@ -1,6 +1,5 @@
 #include "platform/Form.h"
 
-#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -98,19 +97,6 @@ struct TForm::Window : QWidget {
     int fullScreenRequests = 0;
 };
 
-namespace {
-
-// A screen reader announces a window by its role; Qt would give a plain top-level widget the role
-// of a filler, which is read as nothing in particular.
-QAccessibleInterface* FormAccessible(const QString& /*className*/, QObject* object)
-{
-    if (auto* window = dynamic_cast<TForm::Window*>(object))
-        return new QAccessibleWidget(window, QAccessible::Window);
-    return nullptr;
-}
-
-} // namespace
-
 QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
 QWidget* NativeAccess::Widget(const TForm& form) { return form.window.get(); }
@@ -126,7 +112,6 @@ TForm::TForm(TFormHost* owner, const TFormLayout& layout)
       autoSize(layout.AutoSize), keyPreview(layout.KeyPreview)
 {
     window->setWindowTitle(QString::fromStdString(layout.Caption));
-    [[maybe_unused]] static const bool accessibleAsWindow = (QAccessible::installFactory(FormAccessible), true);
     window->setAccessibleDescription(QString::fromStdString(layout.AccessibleDescription));
     if (layout.BorderStyle == bsNone)
         window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);

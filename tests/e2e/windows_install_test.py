@@ -78,7 +78,7 @@ class WindowsInstaller(EndToEnd):
 
     def setUp(self):
         super().setUp()
-        self.defaults_before = self.kind_defaults()
+        self.defaults_before = self.kind_defaults(self.registry()[0])
 
     def msiexec(self, *arguments):
         """msiexec's whole exit code."""
@@ -105,8 +105,8 @@ class WindowsInstaller(EndToEnd):
         return [values for key, values in machine.items()
                 if key.startswith(UNINSTALL + "\\") and values.get("displayname") == '"Kinolo"']
 
-    def kind_defaults(self):
-        machine, _ = self.registry()
+    @staticmethod
+    def kind_defaults(machine):
         return {kind: machine.get(f"software\\classes\\{kind}", {}).get("") for kind in KINDS}
 
     def installed_program(self, folder="Program Files\\Kinolo"):
@@ -129,7 +129,7 @@ class WindowsInstaller(EndToEnd):
         self.assertEqual(found, [], "registry keys or values that name Kinolo")
         self.assertEqual([str(p) for p in self.drive_c.rglob("*") if "kinolo" in p.name.lower()], [],
                          "files that name Kinolo")
-        self.assertEqual(self.kind_defaults(), self.defaults_before)
+        self.assertEqual(self.kind_defaults(machine), self.defaults_before)
 
     def assert_installed(self, folder="Program Files\\Kinolo"):
         machine, _ = self.registry()
@@ -151,7 +151,7 @@ class WindowsInstaller(EndToEnd):
                 self.assertIn(kind, machine.get(application + "\\supportedtypes", {}))
                 self.assertIn("kinolo.film", machine.get(f"software\\classes\\{kind}\\openwithprogids", {}))
         # No type's default was taken.
-        self.assertEqual(self.kind_defaults(), self.defaults_before)
+        self.assertEqual(self.kind_defaults(machine), self.defaults_before)
         return entry
 
     def test_a_silent_install_plays_its_sample_film_and_a_silent_uninstall_leaves_nothing(self):

@@ -10,10 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QSocketNotifier>
-#include <QTranslator>
 
 #include "platform/Form.h"
 #include "platform/Runtime.h"
@@ -75,9 +72,6 @@ struct TApplication::Toolkit {
     std::array<char*, 2> argv;
     QApplication app;
     EndRequests endRequests;
-    // Qt's own texts (the dialog's labels and buttons, the boxes' button) in the desktop's
-    // language, where the system has Qt's translation for it.
-    QTranslator toolkitTexts;
 };
 
 TApplication::TApplication(int argc, char* argv[], std::unique_ptr<TDesktop> desktopOverride)
@@ -145,8 +139,6 @@ void TApplication::Initialize()
     // refuses to start under a decimal comma (every film would fail to open on a Dutch desktop).
     // Qt's own texts go through QLocale and stay as they are.
     std::setlocale(LC_NUMERIC, "C");
-    if (toolkit->toolkitTexts.load(QLocale::system(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&toolkit->toolkitTexts);
     QApplication::setApplicationName("kinolo");
     QGuiApplication::setDesktopFileName("kinolo");
     // The program ends when its main form closes, not when Qt sees no visible window.

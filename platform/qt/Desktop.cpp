@@ -5,8 +5,11 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QTranslator>
 
 #include "platform/qt/Native.h"
 
@@ -44,6 +47,18 @@ protected:
     }
 };
 
+// Qt's own texts of the dialog (its labels and buttons) in the desktop's language, where the
+// system has Qt's translation for it. Loaded with the first dialog, off the road of a start with a
+// film, which shows at most a warning box (its one button reads "OK" in Dutch as in English).
+void SpeakTheDesktopsLanguage()
+{
+    static QTranslator toolkitTexts;
+    static const bool installed =
+        toolkitTexts.load(QLocale::system(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(&toolkitTexts);
+    (void)installed;
+}
+
 class QtDesktop final : public TDesktop {
 public:
     void ShowMessageBox(const AnsiString& text, const AnsiString& caption, TMessageIcon icon) override
@@ -57,6 +72,7 @@ public:
 
     std::optional<AnsiString> RunOpenDialog(const TOpenFileRequest& request) override
     {
+        SpeakTheDesktopsLanguage();
         QFileDialog dialog(nullptr, FromAnsi(request.Title), FromAnsi(request.InitialDir));
         // Qt's own dialog behaves the same on every desktop: a typed name that names no file is
         // returned unchanged instead of being refused.

@@ -20,7 +20,7 @@ RECT WindowRectFor(int clientWidth, int clientHeight, DWORD style, DWORD extende
 // Screen readers read a window's description through the system's accessibility proxy; an
 // annotation on the window gives it one, spoken after the caption. Without the service (it is
 // part of every Windows, but Wine may lack it) the window simply has none.
-void DescribeForScreenReaders(HWND window, const AnsiString& description)
+void DescribeForScreenReaders(HWND window, const std::wstring& description)
 {
     // The window's thread is a single-threaded apartment from here on, as the system's open dialog
     // wants it too.
@@ -30,7 +30,7 @@ void DescribeForScreenReaders(HWND window, const AnsiString& description)
                                 reinterpret_cast<void**>(&annotations))))
         return;
     annotations->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_DESCRIPTION,
-                                ToWide(description).c_str());
+                                description.c_str());
     annotations->Release();
 }
 
@@ -46,6 +46,10 @@ struct TForm::Window {
     }
     HWND handle = nullptr;
     HBRUSH background = nullptr;
+    // Given to the accessibility proxy when a screen reader first asks for the window, so that a
+    // start without one loads nothing for it (5-15 ms on the GUI thread under Wine).
+    std::wstring description;
+    bool described = false;
 };
 
 void RegisterWindowClass(const wchar_t* name, WNDPROC procedure)
@@ -94,6 +98,11 @@ LRESULT NativeAccess::FormMessage(TForm& form, HWND window, UINT message, WPARAM
         FillRect(reinterpret_cast<HDC>(wParam), &client, form.window->background);
         return 1;
     }
+    case WM_GETOBJECT:
+        if (!form.window->described && !form.window->description.empty())
+            DescribeForScreenReaders(window, form.window->description);
+        form.window->described = true;
+        return DefWindowProcW(window, message, wParam, lParam);
     case WM_CLOSE:
         // The window system's close command (Alt+F4, the taskbar) takes the same road as Close,
         // and the form itself decides whether and how the window goes away.
@@ -126,6 +135,7 @@ TForm::TForm(TFormHost* owner, const TFormLayout& layout)
 {
     RegisterWindowClass(FormClass, FormProcedure);
     window->background = CreateSolidBrush(layout.Color);
+    window->description = ToWide(layout.AccessibleDescription);
     // Borderless: a popup with no frame, no title bar and no system buttons. Its own taskbar
     // button, since no hidden application window stands in for it.
     const DWORD style = (layout.BorderStyle == bsNone ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
@@ -139,8 +149,6 @@ TForm::TForm(TFormHost* owner, const TFormLayout& layout)
                                      GetModuleHandleW(nullptr), this);
     if (window->handle == nullptr)
         throw Exception("the window could not be created (error " + std::to_string(GetLastError()) + ")");
-    if (!layout.AccessibleDescription.empty())
-        DescribeForScreenReaders(window->handle, layout.AccessibleDescription);
 }
 
 TForm::~TForm()

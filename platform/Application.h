@@ -68,6 +68,7 @@ public:
     bool FormClosed(const TForm& form) override;
 
     TDesktop& Desktop() override { return *desktop; }
+    bool Ending() const override { return ending; }
 
 private:
     void AdoptForm(std::unique_ptr<TForm> form, std::function<void()> forget);
@@ -85,6 +86,7 @@ private:
     std::vector<std::pair<std::unique_ptr<TForm>, std::function<void()>>> forms;
     TForm* mainForm = nullptr;
     bool terminated = false;
+    bool ending = false;
 };
 
 extern TApplication* Application;

@@ -15,6 +15,9 @@ public:
     virtual bool FormClosed(const TForm& form) = 0;
     // The desktop that shows the form's dialogs.
     virtual TDesktop& Desktop() = 0;
+    // True while the program's own end tears the forms down: what the process takes along with
+    // it (a device's thread) is not waited for.
+    virtual bool Ending() const = 0;
 
 protected:
     ~TFormHost() = default;

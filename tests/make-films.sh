@@ -137,6 +137,15 @@ damage avcc-zeroed.mp4 film.mp4 avcc_zeroed
 damage clusters-zeroed.webm film.webm clusters_zeroed
 damage first-second-lost.mp4 groups.mp4 first_second_zeroed
 [ -e head-only.mkv ] || head -c 1024 film.mkv > head-only.mkv
+# A Matroska header with another film's body glued on where its clusters would begin: an AVI's
+# from its chunk list on, and an MKV's clusters after a WebM header. Some players wait on such a
+# film for good.
+glued() { # name, header's film, body's film, the body's first bytes
+  [ -s "$1" ] && return
+  { head -c "$(offset_of '\x1f\x43\xb6\x75' "$2")" "$2"; tail -c +$(( $(offset_of "$4" "$3") + 1 )) "$3"; } > "$1"
+}
+glued mkv-head-avi-body.mkv film.mkv quadrants.avi 'movi'
+glued webm-head-mkv-body.webm film.webm film.mkv '\x1f\x43\xb6\x75'
 # An MP4's header with a WMV's body after it, where the MP4's own data would be.
 if [ ! -e mp4-head-wmv-body.mp4 ]; then
   wmv_header=$(od -An -tu8 -j16 -N8 film.wmv | tr -d ' ')

@@ -34,6 +34,7 @@ TApplication::TApplication(int /*argc*/, char* /*argv*/[], std::unique_ptr<TDesk
 TApplication::~TApplication()
 {
     const bool programEnds = toolkit && toolkit->ranTheLoop;
+    ending = programEnds;
     const auto teardown = [this] {
         ShutDown();
         toolkit.reset();

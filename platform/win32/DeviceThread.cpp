@@ -1,6 +1,11 @@
 #include "platform/win32/DeviceThread.h"
 
+#include <exception>
+
 #include <objbase.h>
+
+#include "platform/Diagnostics.h"
+#include "platform/Exception.h"
 
 namespace {
 
@@ -11,8 +16,37 @@ constexpr DWORD EndBoundMs = 2000;
 
 struct DeviceThread::Work {
     std::function<void()> function;
+    // Whoever waits for the work takes its error; nobody waits for posted work.
+    bool awaited = false;
+    std::exception_ptr failure;
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ~Work() { CloseHandle(done); }
+
+    // Nothing leaves the thread's loop: an error that would end the thread (and the program) is
+    // kept for the caller, or said on standard error for posted work.
+    void Do()
+    {
+        try {
+            function();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure && !awaited)
+            ReportDiagnostic(TDiagnosticArea::Media, "the device's thread failed in its work: " + Reason(failure));
+    }
+
+    static AnsiString Reason(const std::exception_ptr& failure)
+    {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Exception& error) {
+            return error.Message;
+        } catch (const std::exception& error) {
+            return error.what();
+        } catch (...) {
+            return "an error of no known kind";
+        }
+    }
 };
 
 namespace {
@@ -61,7 +95,7 @@ DeviceThread::~DeviceThread()
 {
     if (thread == nullptr)
         return;
-    if (!lost) {
+    if (!lost && !leftToTheProcess) {
         PostThreadMessageW(threadId, WM_QUIT, 0, 0);
         WaitForSingleObject(thread, EndBoundMs);
     }
@@ -80,7 +114,7 @@ DWORD WINAPI DeviceThread::Main(void* parameter)
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (message.hwnd == nullptr && message.message == RunWork) {
             const std::unique_ptr<std::shared_ptr<Work>> work(reinterpret_cast<std::shared_ptr<Work>*>(message.lParam));
-            (*work)->function();
+            (*work)->Do();
             SetEvent((*work)->done);
             continue;
         }
@@ -94,12 +128,13 @@ DWORD WINAPI DeviceThread::Main(void* parameter)
 }
 
 // The thread takes a share of the work with the message; null when it could not be handed over.
-std::shared_ptr<DeviceThread::Work> DeviceThread::Hand(std::function<void()> work) const
+std::shared_ptr<DeviceThread::Work> DeviceThread::Hand(std::function<void()> work, bool awaited) const
 {
     if (lost)
         return nullptr;
     auto handed = std::make_shared<Work>();
     handed->function = std::move(work);
+    handed->awaited = awaited;
     auto* posted = new std::shared_ptr<Work>(handed);
     if (PostThreadMessageW(threadId, RunWork, 0, reinterpret_cast<LPARAM>(posted)))
         return handed;
@@ -109,12 +144,14 @@ std::shared_ptr<DeviceThread::Work> DeviceThread::Hand(std::function<void()> wor
 
 bool DeviceThread::Run(std::function<void()> work, DWORD boundMs)
 {
-    const std::shared_ptr<Work> running = Hand(std::move(work));
+    const std::shared_ptr<Work> running = Hand(std::move(work), true);
     lost = running == nullptr || !WaitAnswering(running->done, boundMs);
+    if (!lost && running->failure)
+        std::rethrow_exception(running->failure);
     return !lost;
 }
 
-void DeviceThread::Post(std::function<void()> work) { Hand(std::move(work)); }
+void DeviceThread::Post(std::function<void()> work) { Hand(std::move(work), false); }
 
 bool DeviceThread::HandleMessagesUntil(const std::function<bool()>& condition, DWORD boundMs)
 {

@@ -9,6 +9,8 @@ namespace {
 
 [[noreturn]] void EndNow()
 {
+    // A detail line: from here on, how long the process takes to go is the system's own doing.
+    ReportDetail(TDiagnosticArea::Desktop, "the program ends with status 0");
     std::fflush(nullptr);
     TerminateProcess(GetCurrentProcess(), 0);
     ExitProcess(0);

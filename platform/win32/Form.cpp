@@ -2,6 +2,7 @@
 
 #include <oleacc.h>
 
+#include "platform/Diagnostics.h"
 #include "platform/Exception.h"
 #include "platform/win32/Native.h"
 #include "platform/win32/WideText.h"
@@ -68,6 +69,22 @@ void RegisterWindowClass(const wchar_t* name, WNDPROC procedure)
 
 HWND NativeAccess::Handle(const TForm& form) { return form.window->handle; }
 
+LRESULT Guarded(HWND window, const std::function<LRESULT()>& handle, LRESULT fallback)
+{
+    LRESULT result = fallback;
+    const auto work = [&] { result = handle(); };
+    if (TForm* form = NativeAccess::FormOf(GetAncestor(window, GA_ROOT))) {
+        form->Host().Dispatch(work);
+        return result;
+    }
+    try {
+        work();
+    } catch (const Exception& error) {
+        ReportDiagnostic(TDiagnosticArea::Desktop, "a window of the program failed: " + error.Message);
+    }
+    return result;
+}
+
 TForm* NativeAccess::FormOf(HWND window)
 {
     wchar_t className[32] = {};
@@ -124,7 +141,7 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (form == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
-    return NativeAccess::FormMessage(*form, window, message, wParam, lParam);
+    return Guarded(window, [&] { return NativeAccess::FormMessage(*form, window, message, wParam, lParam); });
 }
 
 } // namespace

@@ -25,7 +25,9 @@ constexpr GUID MajorTypeAttribute = {0x48eba18e, 0xf8c9, 0x4687, {0xbf, 0x11, 0x
 constexpr GUID VideoMajorType = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 constexpr GUID AudioMajorType = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 constexpr DWORD StretchedToTheWindow = 0; // MFVideoARMode_None
-constexpr DWORD StopBoundMs = 2000;
+// Within the player's own bound for Esc's stop: a player that does not say it stopped counts as
+// stopped, and is not given up for lost.
+constexpr DWORD StopBoundMs = 250;
 
 struct Foundation {
     CreatePlayerFunction createPlayer = nullptr;

@@ -12,8 +12,15 @@
 
 namespace {
 
-// How long a device may take to play, stop, report or close before it is given up for lost.
-constexpr DWORD AnswerBoundMs = 2000;
+// How long a device may take to answer before it is given up for lost. The start's calls come
+// right after the open, while the film's decoders start up: on a loaded two-core machine under
+// Wine they took up to 21 ms here, and one took over 2 s in CI. Esc's calls (up to 30 ms here) and
+// the close at the end come between the key and the program's end, which must stay within 1 s
+// even when the device hangs in both.
+constexpr DWORD StartBoundMs = 10000;
+constexpr DWORD EscBoundMs = 300;
+constexpr DWORD CloseBoundMs = 2000;
+constexpr DWORD CloseAtTheEndBoundMs = 300;
 constexpr wchar_t VideoClass[] = L"KinoloVideo";
 
 // The system keeps the display on (no power saving) while a film plays.
@@ -24,6 +31,19 @@ void KeepDisplayOn(bool on)
 
 AnsiString Milliseconds(DWORD bound) { return std::to_string(bound) + " ms"; }
 
+// How long each device call took, for the bounds' margins (a detail line).
+class Stopwatch {
+public:
+    explicit Stopwatch(const char* doing) : doing(doing), start(GetTickCount64()) {}
+    ~Stopwatch() { ReportDetail(TDiagnosticArea::Media, AnsiString(doing) + " took " + std::to_string(GetTickCount64() - start) + " ms"); }
+    Stopwatch(const Stopwatch&) = delete;
+    Stopwatch& operator=(const Stopwatch&) = delete;
+
+private:
+    const char* doing;
+    ULONGLONG start;
+};
+
 } // namespace
 
 // The film's device lives on a thread of its own; what it uses is shared with the work handed to
@@ -33,7 +53,7 @@ struct TMediaPlayer::Device {
         std::unique_ptr<MediaDevice> device;
     };
 
-    explicit Device(HWND panelWindow) : panel(panelWindow)
+    Device(HWND panelWindow, const TFormHost* program) : panel(panelWindow), host(program)
     {
         if (panel == nullptr)
             return;
@@ -62,6 +82,7 @@ struct TMediaPlayer::Device {
         auto usesVideoWindow = std::make_shared<bool>(false);
         const std::wstring path = LocalFilePath(fileName);
         const ULONGLONG start = GetTickCount64();
+        const Stopwatch timing("open");
         const bool answered = thread.Run(
             [slot = slot, path, video = video, panel = panel, boundMs, start, refusals, hasVideo, usesVideoWindow] {
                 try {
@@ -98,11 +119,12 @@ struct TMediaPlayer::Device {
     // Runs the work on the device's thread; raises EMCIDeviceError with the device's reason, or
     // when it did not answer within the bound (it is then given up for lost).
     template <class Work>
-    void Call(Work work, DWORD boundMs = AnswerBoundMs)
+    void Call(const char* doing, DWORD boundMs, Work work)
     {
         if (thread.Lost())
             throw EMCIDeviceError("the device stopped answering");
         auto failure = std::make_shared<AnsiString>();
+        const Stopwatch timing(doing);
         const bool answered = thread.Run(
             [slot = slot, failure, work] {
                 try {
@@ -126,11 +148,16 @@ struct TMediaPlayer::Device {
             panel = nullptr;
         }
         // A device that stopped answering is left to itself, with what it uses.
+        const bool programEnds = host != nullptr && host->Ending();
         if (!closed && !thread.Lost()) {
-            if (!thread.Run([slot = slot] { slot->device.reset(); }, AnswerBoundMs))
+            const Stopwatch timing("close");
+            const DWORD bound = programEnds ? CloseAtTheEndBoundMs : CloseBoundMs;
+            if (!thread.Run([slot = slot] { slot->device.reset(); }, bound))
                 ReportDiagnostic(TDiagnosticArea::Media,
-                                 "the device did not close within " + Milliseconds(AnswerBoundMs) + "; it is left behind");
+                                 "the device did not close within " + Milliseconds(bound) + "; it is left behind");
         }
+        if (programEnds)
+            thread.LeaveToTheProcess();
         if (!closed)
             KeepDisplayOn(false);
         closed = true;
@@ -150,13 +177,20 @@ private:
     static LRESULT CALLBACK PanelMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                          DWORD_PTR self)
     {
-        if (message == WM_DESTROY)
-            reinterpret_cast<Device*>(self)->Close();
-        return DefSubclassProc(window, message, wParam, lParam);
+        return Guarded(window, [&] {
+            if (message == WM_DESTROY)
+                reinterpret_cast<Device*>(self)->Close();
+            return DefSubclassProc(window, message, wParam, lParam);
+        });
     }
 
     // The player repaints its picture when asked to; it is asked without waiting for it.
     static LRESULT CALLBACK VideoMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        return Guarded(window, [&] { return VideoWindowMessage(window, message, wParam, lParam); });
+    }
+
+    static LRESULT VideoWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
         if (message == WM_ERASEBKGND)
             return 1;
@@ -179,6 +213,7 @@ private:
     }
 
     HWND panel;
+    const TFormHost* host;
     HWND video = nullptr;
     bool closed = false;
     std::shared_ptr<Slot> slot = std::make_shared<Slot>();
@@ -198,14 +233,16 @@ TMediaPlayer::~TMediaPlayer() { Close(); }
 void TMediaPlayer::OpenDevice()
 {
     const TPanel* display = DisplayPanel();
-    auto opening = std::make_unique<Device>(display != nullptr ? NativeHandle(*display) : nullptr);
+    const auto* form = dynamic_cast<const TForm*>(Owner());
+    auto opening = std::make_unique<Device>(display != nullptr ? NativeHandle(*display) : nullptr,
+                                            form != nullptr ? &form->Host() : nullptr);
     opening->Open(FileName, static_cast<DWORD>(OpenTimeout.count()));
     device = std::move(opening);
 }
 
 void TMediaPlayer::PlayDevice()
 {
-    device->Call([rewind = autoRewind](MediaDevice& media) { media.Play(rewind); });
+    device->Call("play", StartBoundMs, [rewind = autoRewind](MediaDevice& media) { media.Play(rewind); });
     KeepDisplayOn(true);
 }
 
@@ -215,7 +252,7 @@ void TMediaPlayer::StopDevice()
 {
     KeepDisplayOn(false);
     try {
-        device->Call([](MediaDevice& media) { media.Stop(); });
+        device->Call("stop", EscBoundMs, [](MediaDevice& media) { media.Stop(); });
     } catch (const EMCIDeviceError& error) {
         ReportDiagnostic(TDiagnosticArea::Media, "'" + FileName + "' did not stop: " + error.Message);
     }
@@ -229,7 +266,7 @@ TMPModes TMediaPlayer::Mode() const
         return mpNotReady;
     auto mode = std::make_shared<TMPModes>(mpNotReady);
     try {
-        device->Call([mode](MediaDevice& media) { *mode = media.Mode(); });
+        device->Call("mode", EscBoundMs, [mode](MediaDevice& media) { *mode = media.Mode(); });
     } catch (const EMCIDeviceError&) {
         return mpNotReady;
     }
@@ -240,7 +277,7 @@ void TMediaPlayer::SetDisplayRect(const TRect& rect)
 {
     if (!device || !device->showsVideo)
         return;
-    device->Call([rect](MediaDevice& media) { media.SetDestination(rect); });
+    device->Call("place the picture", StartBoundMs, [rect](MediaDevice& media) { media.SetDestination(rect); });
 }
 
 std::optional<TRect> TMediaPlayer::DisplayRect() const
@@ -249,7 +286,7 @@ std::optional<TRect> TMediaPlayer::DisplayRect() const
         return std::nullopt;
     auto rect = std::make_shared<std::optional<TRect>>();
     try {
-        device->Call([rect](MediaDevice& media) { *rect = media.Destination(); });
+        device->Call("read the picture's place", StartBoundMs, [rect](MediaDevice& media) { *rect = media.Destination(); });
     } catch (const EMCIDeviceError&) {
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 // The application object's own MessageBox, not the system's macro of that name.
 #undef MessageBox
 
+#include <functional>
 #include <string>
 
 #include "platform/Types.h"
@@ -25,6 +26,11 @@ struct NativeAccess {
     static bool PreviewKey(HWND target, wchar_t character);
     static LRESULT FormMessage(TForm& form, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
+
+// Runs what a window procedure of ours does for a message. An error raised there goes to the
+// program's report through the window's form (to standard error where it has none), and never
+// unwinds into the system's code that called the procedure; the message then gets the fallback.
+LRESULT Guarded(HWND window, const std::function<LRESULT()>& handle, LRESULT fallback = 0);
 
 // Registers a window class of the program's own once (with the program's icon and the arrow).
 void RegisterWindowClass(const wchar_t* name, WNDPROC procedure);

@@ -9,13 +9,16 @@ constexpr wchar_t PanelClass[] = L"KinoloPanel";
 
 LRESULT CALLBACK PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_ERASEBKGND) {
-        RECT client;
-        GetClientRect(window, &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, reinterpret_cast<HBRUSH>(GetWindowLongPtrW(window, GWLP_USERDATA)));
-        return 1;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
+    return Guarded(window, [&]() -> LRESULT {
+        if (message == WM_ERASEBKGND) {
+            RECT client;
+            GetClientRect(window, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client,
+                     reinterpret_cast<HBRUSH>(GetWindowLongPtrW(window, GWLP_USERDATA)));
+            return 1;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    });
 }
 
 } // namespace

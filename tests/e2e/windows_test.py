@@ -21,6 +21,12 @@ WHITE = (255, 255, 255)
 WINE_MAJOR_VERSION = wine_major_version()
 # The system's caption for a box that names none.
 DEFAULT_CAPTION = "Error"
+# The program's last word (a detail line), said as it ends its process with status 0.
+END_LINE = "kinolo.desktop: the program ends with status 0"
+# Once its window has closed (Esc, a box's OK, the close command), the program ends within this.
+END_BOUND_S = 1.0
+# What Wine 8 leaves a Linux parent when it faults in its own end of the process.
+WINE_FAULT_AT_THE_END = -11
 
 
 class WineDesktop(EndToEnd):
@@ -33,12 +39,13 @@ class WineDesktop(EndToEnd):
     as asked). WindowsMediaFoundation runs the films through Media Foundation."""
 
     program_name = "kinolo.exe"
-    program_env = {"KINOLO_WINE_DLL_OVERRIDES": "mfplay=d"}
+    program_env = {"KINOLO_WINE_DLL_OVERRIDES": "mfplay=d", "KINOLO_DETAILS": "1"}
+    stock_prefix = False
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.prefix = WinePrefix(cls.x)
+        cls.prefix = WinePrefix(cls.x, stock=cls.stock_prefix)
         cls.launcher = cls.prefix.launcher
         cls.folder_in_windows = windows_path(cls.folder.path) + "\\"
 
@@ -82,6 +89,31 @@ class WineDesktop(EndToEnd):
 
     def assert_film_fills_screen(self, timeout_ms=20000):
         super().assert_film_fills_screen(timeout_ms)
+
+    # Wine 8 now and then faults as it takes a process down whose media libraries still have
+    # threads inside their calls (a core dump shows a thread of Wine's own, ending, inside its
+    # ntdll.so), however the program ends: by TerminateProcess, ExitProcess, or ending each thread
+    # first. Windows ends every thread of a terminated process. So the program's own end is held to
+    # account, its last line within the bound; a fault of Wine's after it is said on standard error.
+    def assert_ends_at_once(self, run, *keys):
+        """The keys close the window; the program then ends itself with status 0 within the end's
+        bound, and its process goes."""
+        pressed = time.monotonic()
+        self.x.key(*keys)
+        bound = END_BOUND_S * END_TIME_SCALE
+        while END_LINE not in run.output() and time.monotonic() < pressed + bound + 4:
+            time.sleep(0.02)
+        ended_after = time.monotonic() - pressed
+        self.assertIn(END_LINE, run.output(), f"{keys} did not end the program\n{run.output()}")
+        self.assertLess(ended_after, bound, f"the program ended {ended_after:.2f} s after {keys}\n{run.output()}")
+        status = run.wait_exit(10)
+        self.assertIsNotNone(status, f"the process was still there 10 s after the program ended\n{run.output()}")
+        if status == WINE_FAULT_AT_THE_END and WINE_MAJOR_VERSION < 10:
+            print(f"windows_test: {self.id()} {run.process.args[-1]!r}: the program ended with status 0"
+                  f" {ended_after:.2f} s after {keys};"
+                  f" Wine {WINE_MAJOR_VERSION} then faulted in its own end of the process", file=sys.stderr)
+            return
+        self.assertEqual(status, 0, run.output())
 
     # Wine 10 in a virtual X server now and then fails a start by itself: its GStreamer glue leaves
     # a film it has opened black for good, its OpenGL drawing dies with an X error as the window
@@ -147,7 +179,35 @@ class WineDesktop(EndToEnd):
 
 
 
-class WindowsEndToEnd(WineDesktop):
+class OpensThatNeverReturn:
+    """Films on which the system's devices never return from their open."""
+
+    # Wine 8's DirectShow parser waits forever on the first, inside the system's open; Wine 10's
+    # GStreamer glue takes the whole process down on it instead, which nothing inside can bound.
+    # Wine 8's GStreamer glue waits forever on the Matroska headers with another film's body.
+    @unittest.skipIf(WINE_MAJOR_VERSION >= 10, "Wine 10 ends the process on the first; Wine 8 hangs in its open")
+    def test_a_device_that_never_returns_from_its_open_gives_the_box_after_the_bound(self):
+        (self.folder.path / "gif8.avi").write_bytes(b"GIF8")
+        films = ["mkv-head-avi-body.mkv", "webm-head-mkv-body.webm"] if self.stock_prefix else \
+            ["gif8.avi", "mkv-head-avi-body.mkv", "webm-head-mkv-body.webm"]
+        for film in films:
+            with self.subTest(film=film):
+                started = time.monotonic()
+                run = self.start(film)
+                boxes = self.prefix.wait_window(BOX_CLASS, timeout=40)
+                waited = time.monotonic() - started
+                self.assertEqual(len(boxes), 1, run.output())
+                self.assertEqual("\n".join(boxes[0].texts("Static")),
+                                 "'" + self.folder_in_windows + film + "' kan niet worden geopend" +
+                                 CLOSING.replace("\n", "\r\n"), run.output())
+                self.assertGreater(waited, 14, run.output())
+                self.assertLess(waited, 30, run.output())
+                self.assert_ends_at_once(run, "Return")
+                self.assertIn(f"{film}' could not be opened: the film did not open within 15000 ms", run.output())
+                self.assertFalse(self.x.pointer_blank(), "the pointer stays hidden after the box")
+
+
+class WindowsEndToEnd(WineDesktop, OpensThatNeverReturn):
     def test_the_film_covers_the_screen_with_the_pointer_hidden_until_esc(self):
         run = self.start_playing("quadrants.avi")
         self.assertTrue(self.x.pointer_blank(), "the pointer shows over the film")
@@ -157,8 +217,7 @@ class WindowsEndToEnd(WineDesktop):
         self.x.click(3)
         time.sleep(1.0)
         self.assert_still_showing(run)
-        self.x.key("Escape")
-        self.assert_ends_with_zero(run)
+        self.assert_ends_at_once(run, "Escape")
         self.assertFalse(self.x.pointer_blank(), "the pointer stays hidden after the end")
 
     # Its description (how to stop the film) is an annotation Wine's accessibility library keeps no
@@ -234,23 +293,6 @@ class WindowsEndToEnd(WineDesktop):
                 self.assertEqual(shown, text)
                 self.assertEqual(caption, DEFAULT_CAPTION)
                 self.assert_ends_with_zero(run)
-
-    # Wine 8's DirectShow parser waits forever on this file, inside the system's open; Wine 10's
-    # GStreamer glue takes the whole process down on it instead, which nothing inside can bound.
-    @unittest.skipIf(WINE_MAJOR_VERSION >= 10, "Wine 10 ends the process on this file; Wine 8 hangs in its open")
-    def test_a_device_that_never_returns_from_its_open_gives_the_box_after_the_bound(self):
-        (self.folder.path / "gif8.avi").write_bytes(b"GIF8")
-        started = time.monotonic()
-        run = self.start("gif8.avi")
-        caption, shown = self.read_system_box(run)
-        waited = time.monotonic() - started
-        self.assertEqual(shown, "'" + self.folder_in_windows + "gif8.avi' kan niet worden geopend" +
-                         CLOSING.replace("\n", "\r\n"), f"{caption!r}\n{run.output()}")
-        self.assertGreater(waited, 14, run.output())
-        self.assertLess(waited, 30, run.output())
-        self.assert_ends_with_zero(run)
-        self.assertIn("gif8.avi' could not be opened: the film did not open within 15000 ms", run.output())
-        self.assertFalse(self.x.pointer_blank(), "the pointer stays hidden after the box")
 
     def test_a_failed_open_leaves_its_cause_on_standard_error(self):
         run = self.start("garbage.avi")
@@ -375,11 +417,56 @@ class WindowsEndToEnd(WineDesktop):
             with self.subTest(how=how):
                 run = self.start_playing("quadrants.avi")
                 if how == "Alt+F4":
-                    self.x.key("alt+F4")
+                    self.assert_ends_at_once(run, "alt+F4")
                 else:
                     self.prefix.close_command(self.prefix.wait_window(FORM_CLASS)[0])
-                self.assert_ends_with_zero(run)
+                    self.assert_ends_with_zero(run)
                 self.assertFalse(self.x.pointer_blank(), "the pointer stays hidden after the close")
+
+
+@unittest.skipIf(WINE_MAJOR_VERSION >= 10, "Wine 10's prefixes are the test build's own")
+class WindowsInAStockPrefix(WineDesktop, OpensThatNeverReturn):
+    """A Wine 8 prefix as Wine makes it, as on a stock Windows: Media Foundation's player present,
+    Direct3D through OpenGL, the windows managed by the desktop's window manager. Wine 8's player
+    draws no picture in a virtual X server, so these tests read the window, the boxes and the end,
+    not the film."""
+
+    stock_prefix = True
+    desktop = (("openbox", "--sm-disable"),)
+    program_env = {"KINOLO_DETAILS": "1"}
+
+    def test_each_kind_of_film_opens_over_the_whole_screen_and_esc_ends_it(self):
+        for film in ["quadrants.mp4", "quadrants.wmv", "quadrants.avi", "quadrants.mpg", "quadrants.mkv"]:
+            with self.subTest(film=film):
+                self.x.paint_root()
+                run = self.start(film)
+                self.assertTrue(self.prefix.wait_window(FORM_CLASS), run.output())
+                self.assert_screen_black(run)
+                self.assertIn(f"{film}' opened with Media Foundation", run.output())
+                self.assertTrue(self.x.pointer_blank(), "the pointer shows over the film")
+                self.assert_ends_at_once(run, "Escape")
+                self.assertFalse(self.x.pointer_blank(), "the pointer stays hidden after the end")
+
+    def test_the_close_command_ends_the_program(self):
+        run = self.start("quadrants.mp4")
+        self.assertTrue(self.prefix.wait_window(FORM_CLASS), run.output())
+        self.assert_screen_black(run)
+        self.assert_ends_at_once(run, "alt+F4")
+
+    def test_each_warning_shows_its_text_and_its_ok_ends_the_program(self):
+        cases = [(("nope.avi",), "'" + self.folder_in_windows + "nope.avi' is niet gevonden"),
+                 (("garbage.avi",), "'" + self.folder_in_windows + "garbage.avi' kan niet worden geopend"),
+                 ((), "Geen filmpje gekozen")]
+        for arguments, text in cases:
+            with self.subTest(arguments=arguments):
+                run = self.start(*arguments)
+                if not arguments:
+                    self.assertTrue(self.prefix.wait_window(BOX_CLASS, "Kies een filmpje..."), run.output())
+                    self.x.key("Escape")
+                boxes = self.prefix.wait_window(BOX_CLASS)
+                self.assertEqual(len(boxes), 1, run.output())
+                self.assertEqual("\n".join(boxes[0].texts("Static")), text + CLOSING.replace("\n", "\r\n"))
+                self.assert_ends_at_once(run, "Return")
 
 
 # Points inside a 4:3 picture on the screen whether it is stretched or letterboxed, one in each

@@ -45,12 +45,13 @@ class Window:
 
 
 class WinePrefix:
-    """A Wine prefix of the test's own, made once per test class."""
+    """A Wine prefix of the test's own, made once per test class: the test build's (see
+    wine-run.sh), or a stock one as Wine makes it."""
 
-    def __init__(self, x):
+    def __init__(self, x, stock=False):
         self.x = x
         self.path = tempfile.mkdtemp(prefix="kinolo-wine-")
-        self.env = dict(x.env)
+        self.env = dict(x.env, KINOLO_WINE_PREFIX="stock" if stock else "test")
         subprocess.run(["bash", WINE_RUN, self.path, "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
                        capture_output=True, check=True, timeout=180)
         self.windows()

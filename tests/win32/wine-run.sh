@@ -13,6 +13,8 @@
 # Windows' shell gives it to a new program's first window (a dialog with a caption would otherwise
 # have it only once clicked). Wine 10 gives it by itself, and its OpenGL drawing fails in windows
 # it manages alone.
+# KINOLO_WINE_PREFIX=stock makes a prefix as Wine makes it, with none of the above: Media
+# Foundation's player, Direct3D through OpenGL, and windows left to the desktop's window manager.
 # A program that faults ends there and then, with Wine's report on standard error and no crash
 # dialog: such a dialog would stay on the desktop and stand in the next test's way.
 # Usage: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
@@ -25,7 +27,7 @@ if [ ! -e "$prefix/.kinolo-ready" ]; then
   mkdir -p "$prefix"
   "$wine" wineboot -i >/dev/null 2>&1
   version=$("$wine" --version | sed -E 's/^wine-([0-9]+).*/\1/')
-  if [ "$version" -lt 10 ]; then
+  if [ "$version" -lt 10 ] && [ "${KINOLO_WINE_PREFIX:-}" != stock ]; then
     "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     "$wine" reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d gdi /f >/dev/null 2>&1
     "$wine" reg add 'HKCU\Software\Wine\DllOverrides' /v mfplay /d '' /f >/dev/null 2>&1

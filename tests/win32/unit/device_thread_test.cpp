@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
+#include "platform/Application.h"
+#include "platform/Form.h"
+#include "platform/MediaPlayer.h"
 #include "platform/win32/DeviceThread.h"
+#include "platform/win32/Native.h"
+#include "RecordingDesktop.h"
 
 namespace {
 
@@ -99,4 +108,90 @@ TEST(DeviceThread, NoticesArriveWhileWorkWaitsForThem)
         3000));
     EXPECT_TRUE(arrivedInTime);
     EXPECT_FALSE(boundEnds) << "the bound ends the wait";
+}
+
+// An error the work raises reaches the caller on its own thread, whatever its kind, and the
+// thread goes on with the next work; posted work that raises leaves the thread working too.
+TEST(DeviceThread, AnErrorOfTheWorkIsRaisedToTheCallerAndTheThreadGoesOn)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> failures = {
+        {"a device error", [] { throw EMCIDeviceError("the device did not answer"); }},
+        {"a standard error", [] { throw std::runtime_error("out of handles"); }},
+        {"anything at all", [] { throw 42; }},
+    };
+    DeviceThread device;
+    for (const auto& [kind, failure] : failures) {
+        SCOPED_TRACE(kind);
+        DWORD raisedOn = 0;
+        try {
+            device.Run(failure, 2000);
+        } catch (...) {
+            raisedOn = GetCurrentThreadId();
+        }
+        EXPECT_EQ(raisedOn, GetCurrentThreadId());
+        device.Post(failure);
+        bool ranAfter = false;
+        EXPECT_TRUE(device.Run([&ranAfter] { ranAfter = true; }, 2000));
+        EXPECT_TRUE(ranAfter);
+        EXPECT_FALSE(device.Lost());
+    }
+}
+
+// The program's windows are called by the system, also while the GUI thread waits for the device
+// (a device's own calls into the panel): an error raised while one of them handles a message
+// goes to the program's report, and the wait goes on. Both a handler of the form's (its close
+// query) and a child window's own work.
+TEST(DeviceThread, AnErrorInAWindowWhileACallWaitsGoesToTheProgramsReport)
+{
+    int argc = 1;
+    char name[] = "kinolo";
+    char* argv[] = {name, nullptr};
+    auto desktop = std::make_unique<RecordingDesktop>();
+    RecordingDesktop& seen = *desktop;
+    TApplication application(argc, argv, std::move(desktop));
+    application.Initialize();
+    application.SetTitle("Kinolo");
+    TForm form(&application, TFormLayout{.Name = "fTest", .BorderStyle = bsNone, .ClientWidth = 64, .ClientHeight = 48});
+    form.OnCloseQuery = [](TObject*, bool&) { throw EMCIDeviceError("the device did not answer within 2000 ms"); };
+    WNDCLASSW childClass{};
+    childClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message != WM_APP)
+            return DefWindowProcW(window, message, wParam, lParam);
+        return Guarded(window, []() -> LRESULT { throw EMCIDeviceError("the picture could not be placed"); }, 7);
+    };
+    childClass.hInstance = GetModuleHandleW(nullptr);
+    childClass.lpszClassName = L"KinoloFailingChild";
+    RegisterClassW(&childClass);
+    const HWND child = CreateWindowExW(0, childClass.lpszClassName, L"", WS_CHILD, 0, 0, 8, 8, NativeHandle(form),
+                                       nullptr, childClass.hInstance, nullptr);
+
+    const struct {
+        const char* where;
+        HWND window;
+        UINT message;
+        LRESULT answer;
+        const char* report;
+    } cases[] = {
+        {"the form's close query", NativeHandle(form), WM_CLOSE, 0, "the device did not answer within 2000 ms."},
+        {"a child window's work", child, WM_APP, 7, "the picture could not be placed."},
+    };
+    DeviceThread device;
+    for (const auto& failing : cases) {
+        SCOPED_TRACE(failing.where);
+        seen.boxes.clear();
+        LRESULT answer = -1;
+        bool returned = false;
+        try {
+            returned = device.Run([&] { answer = SendMessageW(failing.window, failing.message, 0, 0); }, 5000);
+        } catch (...) {
+            ADD_FAILURE() << "the error crossed the system's call into the window";
+        }
+        EXPECT_TRUE(returned);
+        EXPECT_EQ(answer, failing.answer);
+        ASSERT_EQ(seen.boxes.size(), 1u);
+        EXPECT_EQ(seen.boxes[0].Text, failing.report);
+        EXPECT_EQ(seen.boxes[0].Caption, "Kinolo");
+        EXPECT_EQ(seen.boxes[0].Icon, TMessageIcon::Error);
+    }
+    DestroyWindow(child);
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The Windows program under Wine in Xvfb, for each device it plays with: time from the start to
 the first picture on the screen, CPU for a whole 10 s film (the program's process, Wine's server and
-the X server) and peak memory, for MPG, WMV, MP4 and AVI; and the program file's size. mpv plays
-the same films natively in the same X server, as the general player the rows are set against.
+the X server) and peak memory, for MPG, WMV, MP4 and AVI; and the program file's size. Each device's
+bare program (bare_player.exe: the least a program does to play a film over the screen with MCI's
+DirectShow device or Media Foundation's player) runs in the same prefix and the same run, as the
+anchor the program's rows are set against; mpv plays the same films natively beside them.
 
     python3 bench/windows_bench.py [--runs N] [--also LABEL=PROGRAM.exe ...]
         (after scripts/test.sh, which builds both sides)
@@ -33,6 +35,7 @@ from winesession import WinePrefix, wine_major_version  # noqa: E402
 from xsession import HEIGHT, WIDTH, ProgramFolder, XServer  # noqa: E402
 
 PROGRAM = ROOT / "build-windows" / "kinolo.exe"
+BARE_PLAYER = ROOT / "build-windows" / "tests" / "win32" / "bare_player.exe"
 QUADRANTS = ("color=c=red:s=320x240:r=25[a];color=c=0x00ff00:s=320x240:r=25[b];color=c=blue:s=320x240:r=25[c];"
              "color=c=yellow:s=320x240:r=25[d];[a][b]hstack[top];[c][d]hstack[bottom];[top][bottom]vstack,"
              "format=yuv420p")
@@ -145,10 +148,19 @@ def main():
                    env=dict(x.env, WINEPREFIX=prefix.path), check=True)
     folder = ProgramFolder(PROGRAM, films, name="kinolo.exe")
     details = {"KINOLO_DETAILS": "1"}
+    bare = folder.path / "bare_player.exe"
+    bare.write_bytes(BARE_PLAYER.read_bytes())
     players = {}
+    # Each of the program's rows with the bare program of its device, its anchor.
+    anchors = {}
     if wine_major_version() >= 10:
         players["kinolo, Media Foundation"] = ([*prefix.launcher, str(folder.program)], details)
-    players["kinolo, MCI"] = ([*prefix.launcher, str(folder.program)], {**details, "KINOLO_WINE_DLL_OVERRIDES": "mfplay=d"})
+        players["bare MFPlay"] = ([*prefix.launcher, str(bare), "mfplay"], {})
+        anchors["kinolo, Media Foundation"] = "bare MFPlay"
+    no_foundation = {"KINOLO_WINE_DLL_OVERRIDES": "mfplay=d"}
+    players["kinolo, MCI"] = ([*prefix.launcher, str(folder.program)], {**details, **no_foundation})
+    players["bare MCI"] = ([*prefix.launcher, str(bare), "mci"], no_foundation)
+    anchors["kinolo, MCI"] = "bare MCI"
     for also in arguments.also:
         label, _, program = also.partition("=")
         copy = folder.path / f"{label}.exe"
@@ -164,8 +176,8 @@ def main():
                 # Each run in another order, so that no player always comes right after another.
                 for player in order[run % len(order):] + order[:run % len(order)]:
                     command, env = players[player]
-                    # The program takes a name in its own folder; mpv a path.
-                    film = str(folder.path / name) if player.startswith("mpv") else name
+                    # The program takes a name in its own folder; the others a path.
+                    film = name if player.startswith("kinolo") else str(folder.path / name)
                     results[(kind, player)].append(one_run(x, command, film, env))
     finally:
         prefix.remove()
@@ -184,31 +196,34 @@ def main():
         "to the film's red quadrant on the screen (inside the picture whether it is stretched or letterboxed);",
         "CPU = the player's process for the whole film (decoding runs inside it, through Wine's GStreamer);",
         "Wine's server and the X server are given apart. Medians (min–max). The device is the one the program",
-        "said it played with. Ratios are against mpv playing the same film natively in the same X server: Wine",
-        "is not Windows, so they show a change on the Windows side's playback path, not what a school PC",
-        "will measure.",
+        "said it played with. Ratios: the program against the bare program of its device (bare_player.exe in the",
+        "same prefix: a window, the device, play, Esc), and every row against mpv playing the same film natively",
+        "in the same X server. Wine is not Windows, so they show a change on the Windows side's playback path,",
+        "not what a school PC will measure.",
         "",
         f"Program file: `kinolo.exe`, {PROGRAM.stat().st_size / 1024:.0f} KiB, statically linked (system DLLs only).",
         "",
         "| film | player | device | first picture | player CPU | wineserver + X CPU | peak RSS | exit | "
-        "first picture / mpv | CPU / mpv | RSS / mpv |",
-        "|---|---|---|---|---|---|---|---|---|---|---|",
+        "first picture / bare | CPU / bare | RSS / bare | first picture / mpv | CPU / mpv | RSS / mpv |",
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|",
     ]
+
+    def ratios(runs, peer):
+        return [ratio([r["first"] for r in runs], [r["first"] for r in peer]),
+                ratio([r["cpu"] + r["others"] for r in runs], [r["cpu"] + r["others"] for r in peer]),
+                ratio([r["rss"] for r in runs], [r["rss"] for r in peer])]
+
     for kind in KINDS:
         peer = results[(kind, "mpv (native)")]
         for player in players:
             runs = results[(kind, player)]
             devices = "/".join(sorted({r["device"] for r in runs}))
-            row = [kind, player, devices if not player.startswith("mpv") else "—",
+            row = [kind, player, devices if player.startswith("kinolo") else "—",
                    median_range([r["first"] for r in runs], "s"), median_range([r["cpu"] for r in runs], "s"),
                    median_range([r["others"] for r in runs], "s"), median_range([r["rss"] for r in runs], "MB", 0),
                    str(sorted({r["status"] for r in runs}))]
-            if player.startswith("mpv"):
-                row += ["", "", ""]
-            else:
-                row += [ratio([r["first"] for r in runs], [r["first"] for r in peer]),
-                        ratio([r["cpu"] + r["others"] for r in runs], [r["cpu"] + r["others"] for r in peer]),
-                        ratio([r["rss"] for r in runs], [r["rss"] for r in peer])]
+            row += ratios(runs, results[(kind, anchors[player])]) if player in anchors else ["", "", ""]
+            row += ["", "", ""] if player.startswith("mpv") else ratios(runs, peer)
             lines.append("| " + " | ".join(row) + " |")
     report = "\n".join(lines) + "\n"
     Path(arguments.report).write_text(report)

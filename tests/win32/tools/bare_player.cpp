@@ -1,0 +1,120 @@
+// The least a Windows program does to play a film over the whole screen with one of the system's
+// devices, for the benchmark to set the program against: a black borderless window over the
+// screen, the film opened and played there, Esc ends it. No thread of its own, no bounds, no
+// fallback. Usage: bare_player.exe mci|mfplay FILM
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <mmsystem.h>
+// After mmsystem.h, whose types it builds on.
+#include <digitalv.h>
+#include <mfplay.h>
+
+#include <cwchar>
+#include <string>
+
+namespace {
+
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CHAR && wParam == VK_ESCAPE) {
+        DestroyWindow(window);
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND FullScreenWindow()
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = L"BarePlayer";
+    RegisterClassW(&windowClass);
+    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"bare player", WS_POPUP | WS_CLIPCHILDREN, 0, 0,
+                                        GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
+                                        nullptr, windowClass.hInstance, nullptr);
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    SetFocus(window);
+    return window;
+}
+
+int RunLoop()
+{
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+int PlayWithMci(std::wstring film, HWND window)
+{
+    std::wstring device = L"MPEGVideo";
+    MCI_DGV_OPEN_PARMSW open{};
+    open.lpstrDeviceType = device.data();
+    open.lpstrElementName = film.data();
+    open.hWndParent = window;
+    open.dwStyle = WS_CHILD;
+    if (mciSendCommandW(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_OPEN_TYPE | MCI_DGV_OPEN_PARENT | MCI_DGV_OPEN_WS | MCI_WAIT,
+                        reinterpret_cast<DWORD_PTR>(&open)) != 0)
+        return 1;
+    MCI_DGV_PUT_PARMS put{};
+    put.rc = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    mciSendCommandW(open.wDeviceID, MCI_PUT, MCI_DGV_PUT_DESTINATION | MCI_DGV_RECT | MCI_WAIT,
+                    reinterpret_cast<DWORD_PTR>(&put));
+    MCI_DGV_WINDOW_PARMSW show{};
+    show.nCmdShow = SW_SHOW;
+    mciSendCommandW(open.wDeviceID, MCI_WINDOW, MCI_DGV_WINDOW_STATE | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&show));
+    MCI_PLAY_PARMS play{};
+    mciSendCommandW(open.wDeviceID, MCI_PLAY, 0, reinterpret_cast<DWORD_PTR>(&play));
+    RunLoop();
+    MCI_GENERIC_PARMS close{};
+    mciSendCommandW(open.wDeviceID, MCI_CLOSE, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&close));
+    return 0;
+}
+
+using CreatePlayer = HRESULT(WINAPI*)(LPCWSTR, BOOL, MFP_CREATION_OPTIONS, IMFPMediaPlayerCallback*, HWND,
+                                      IMFPMediaPlayer**);
+
+int PlayWithMfplay(const std::wstring& film, HWND window)
+{
+    const HMODULE library = LoadLibraryExW(L"mfplay.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const auto create = library == nullptr ? nullptr
+                                           : reinterpret_cast<CreatePlayer>(reinterpret_cast<void*>(
+                                                 GetProcAddress(library, "MFPCreateMediaPlayer")));
+    IMFPMediaPlayer* player = nullptr;
+    // The player starts the film by itself once it is loaded.
+    if (create == nullptr || FAILED(create(film.c_str(), TRUE, MFP_OPTION_NONE, nullptr, window, &player)))
+        return 1;
+    player->SetAspectRatioMode(0);
+    RunLoop();
+    player->Shutdown();
+    player->Release();
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t* argv[])
+{
+    if (argc != 3)
+        return 2;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const HWND window = FullScreenWindow();
+    wchar_t full[MAX_PATH];
+    GetFullPathNameW(argv[2], MAX_PATH, full, nullptr);
+    const int status = std::wcscmp(argv[1], L"mci") == 0 ? PlayWithMci(full, window) : PlayWithMfplay(full, window);
+    // Ended as the program ends itself, so that both pay the same for the process's end.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    return status;
+}

@@ -6,7 +6,9 @@
 # sample film in one folder, for a PC without administrator rights). Extra arguments go to CMake.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release "$@"
+# The tests only when asked for (scripts/test.sh does): they need the test packages.
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_TESTING=OFF "$@"
 cmake --build build-windows -j "$(nproc)"
 rm -f build-windows/kinolo-*-windows.exe
 cd build-windows

@@ -6,12 +6,14 @@ bare program (bare_player.exe: the least a program does to play a film over the 
 DirectShow device or Media Foundation's player) runs in the same prefix and the same run, as the
 anchor the program's rows are set against; mpv plays the same films natively beside them.
 
-    python3 bench/windows_bench.py [--runs N] [--also LABEL=PROGRAM.exe ...]
+    python3 bench/windows_bench.py [--runs N] [--also LABEL=PROGRAM.exe ...] [--steps]
         (after scripts/test.sh, which builds both sides)
 
 The devices: Media Foundation (only where Wine's prefix has its player: Wine 10 and later) and MCI
 (Media Foundation's player taken away, as on an N edition). --also adds another build of the
 program, as it chooses its device itself (for a change measured against the code before it).
+--steps adds the bare program's two steps towards the program's own way with MCI: the picture
+drawn in a panel it gives the device, and that done from a thread of its own.
 
 Wine is not Windows: these figures tell how the Windows side behaves under Wine on this machine,
 and show a change on its playback path, not what a school PC will measure.
@@ -136,6 +138,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--also", action="append", default=[], metavar="LABEL=PROGRAM.exe")
+    parser.add_argument("--steps", action="store_true", help="also the bare MCI program's steps towards the program")
     parser.add_argument("--report", default=str(ROOT / "docs" / "benchmarks-windows.md"))
     arguments = parser.parse_args()
     films = tempfile.mkdtemp(prefix="kinolo-bench-films-")
@@ -161,6 +164,10 @@ def main():
     players["kinolo, MCI"] = ([*prefix.launcher, str(folder.program)], {**details, **no_foundation})
     players["bare MCI"] = ([*prefix.launcher, str(bare), "mci"], no_foundation)
     anchors["kinolo, MCI"] = "bare MCI"
+    if arguments.steps:
+        players["bare MCI, in a panel"] = ([*prefix.launcher, str(bare), "mci-panel"], no_foundation)
+        players["bare MCI, in a panel, on a thread"] = ([*prefix.launcher, str(bare), "mci-thread"], no_foundation)
+        anchors["bare MCI, in a panel"] = anchors["bare MCI, in a panel, on a thread"] = "bare MCI"
     for also in arguments.also:
         label, _, program = also.partition("=")
         copy = folder.path / f"{label}.exe"
@@ -190,7 +197,7 @@ def main():
         "",
         f"{time.strftime('%Y-%m-%d')}, {wine}, {mpv}, Xvfb {WIDTH}x{HEIGHT}, {os.cpu_count()} cores, no GPU, "
         "no sound device;",
-        f"`python3 bench/windows_bench.py --runs {arguments.runs}`"
+        f"`python3 bench/windows_bench.py --runs {arguments.runs}{' --steps' if arguments.steps else ''}`"
         + "".join(f" `--also {a.partition('=')[0]}=…`" for a in arguments.also) + ".",
         f"A 4:3 film of {SECONDS} s, 640x480 at 25 fps with a 440 Hz tone, over the screen; first picture = start",
         "to the film's red quadrant on the screen (inside the picture whether it is stretched or letterboxed);",

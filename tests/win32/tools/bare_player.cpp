@@ -1,7 +1,9 @@
 // The least a Windows program does to play a film over the whole screen with one of the system's
 // devices, for the benchmark to set the program against: a black borderless window over the
 // screen, the film opened and played there, Esc ends it. No thread of its own, no bounds, no
-// fallback. Usage: bare_player.exe mci|mfplay FILM
+// fallback. Two steps towards the program's own way, to tell its costs apart: mci-panel gives the
+// device a panel to draw in (MCI_WINDOW), mci-thread does that from a thread of its own.
+// Usage: bare_player.exe mci|mci-panel|mci-thread|mfplay FILM
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -12,7 +14,6 @@
 #include <digitalv.h>
 #include <mfplay.h>
 
-#include <cwchar>
 #include <string>
 
 namespace {
@@ -83,6 +84,69 @@ int PlayWithMci(std::wstring film, HWND window)
     return 0;
 }
 
+HWND BlackPanel(HWND window)
+{
+    WNDCLASSW panelClass{};
+    panelClass.lpfnWndProc = DefWindowProcW;
+    panelClass.hInstance = GetModuleHandleW(nullptr);
+    panelClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    panelClass.lpszClassName = L"BarePanel";
+    RegisterClassW(&panelClass);
+    return CreateWindowExW(0, panelClass.lpszClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                           0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), window, nullptr,
+                           panelClass.hInstance, nullptr);
+}
+
+// Opened on the device the type names, its picture drawn in the panel and over the whole screen.
+bool PlayInPanel(std::wstring film, HWND panel)
+{
+    std::wstring device = L"MPEGVideo";
+    MCI_OPEN_PARMSW open{};
+    open.lpstrDeviceType = device.data();
+    open.lpstrElementName = film.data();
+    if (mciSendCommandW(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_OPEN_TYPE | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&open)) != 0)
+        return false;
+    MCI_DGV_WINDOW_PARMSW bind{};
+    bind.hWnd = panel;
+    mciSendCommandW(open.wDeviceID, MCI_WINDOW, MCI_DGV_WINDOW_HWND | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&bind));
+    MCI_DGV_PUT_PARMS put{};
+    put.rc = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    mciSendCommandW(open.wDeviceID, MCI_PUT, MCI_DGV_PUT_DESTINATION | MCI_DGV_RECT | MCI_WAIT,
+                    reinterpret_cast<DWORD_PTR>(&put));
+    MCI_PLAY_PARMS play{};
+    return mciSendCommandW(open.wDeviceID, MCI_PLAY, 0, reinterpret_cast<DWORD_PTR>(&play)) == 0;
+}
+
+struct DeviceStart {
+    std::wstring film;
+    HWND panel;
+    HANDLE played;
+};
+
+DWORD WINAPI DeviceThread(void* parameter)
+{
+    auto* start = static_cast<DeviceStart*>(parameter);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    PlayInPanel(start->film, start->panel);
+    SetEvent(start->played);
+    RunLoop();
+    return 0;
+}
+
+int PlayOnAThread(const std::wstring& film, HWND window)
+{
+    DeviceStart start{film, BlackPanel(window), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    const HANDLE thread = CreateThread(nullptr, 0, DeviceThread, &start, 0, nullptr);
+    if (thread == nullptr)
+        return 1;
+    // The device's calls into the panel are answered meanwhile.
+    while (MsgWaitForMultipleObjects(1, &start.played, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    return RunLoop();
+}
+
 using CreatePlayer = HRESULT(WINAPI*)(LPCWSTR, BOOL, MFP_CREATION_OPTIONS, IMFPMediaPlayerCallback*, HWND,
                                       IMFPMediaPlayer**);
 
@@ -113,7 +177,16 @@ int wmain(int argc, wchar_t* argv[])
     const HWND window = FullScreenWindow();
     wchar_t full[MAX_PATH];
     GetFullPathNameW(argv[2], MAX_PATH, full, nullptr);
-    const int status = std::wcscmp(argv[1], L"mci") == 0 ? PlayWithMci(full, window) : PlayWithMfplay(full, window);
+    const std::wstring how = argv[1];
+    int status = 2;
+    if (how == L"mci")
+        status = PlayWithMci(full, window);
+    else if (how == L"mci-panel")
+        status = PlayInPanel(full, BlackPanel(window)) ? RunLoop() : 1;
+    else if (how == L"mci-thread")
+        status = PlayOnAThread(full, window);
+    else if (how == L"mfplay")
+        status = PlayWithMfplay(full, window);
     // Ended as the program ends itself, so that both pay the same for the process's end.
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
     return status;

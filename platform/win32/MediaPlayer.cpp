@@ -35,7 +35,10 @@ AnsiString Milliseconds(DWORD bound) { return std::to_string(bound) + " ms"; }
 class Stopwatch {
 public:
     explicit Stopwatch(const char* doing) : doing(doing), start(GetTickCount64()) {}
-    ~Stopwatch() { ReportDetail(TDiagnosticArea::Media, AnsiString(doing) + " took " + std::to_string(GetTickCount64() - start) + " ms"); }
+    ~Stopwatch()
+    {
+        ReportDetail(TDiagnosticArea::Media, AnsiString(doing) + " took " + std::to_string(GetTickCount64() - start) + " ms");
+    }
     Stopwatch(const Stopwatch&) = delete;
     Stopwatch& operator=(const Stopwatch&) = delete;
 

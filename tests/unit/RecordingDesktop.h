@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/Application.h"
 #include "platform/Desktop.h"
 
 // A desktop that answers the open-file dialog from a script and records what the person would
@@ -26,4 +27,22 @@ public:
     std::vector<Box> boxes;
     std::vector<TOpenFileRequest> dialogs;
     bool pointerBlank = false;
+};
+
+// A test's program: the application object titled "Kinolo", initialised on a recording desktop.
+class RecordingProgram {
+public:
+    RecordingProgram() : application(1, argv, std::make_unique<RecordingDesktop>())
+    {
+        application.Initialize();
+        application.SetTitle("Kinolo");
+    }
+    RecordingDesktop& Seen() { return static_cast<RecordingDesktop&>(application.Desktop()); }
+
+private:
+    char name[7] = "kinolo";
+    char* argv[2] = {name, nullptr};
+
+public:
+    TApplication application;
 };

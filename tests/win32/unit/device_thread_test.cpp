@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Application.h"
 #include "platform/Form.h"
 #include "platform/MediaPlayer.h"
 #include "platform/win32/DeviceThread.h"
@@ -143,15 +142,9 @@ TEST(DeviceThread, AnErrorOfTheWorkIsRaisedToTheCallerAndTheThreadGoesOn)
 // query) and a child window's own work.
 TEST(DeviceThread, AnErrorInAWindowWhileACallWaitsGoesToTheProgramsReport)
 {
-    int argc = 1;
-    char name[] = "kinolo";
-    char* argv[] = {name, nullptr};
-    auto desktop = std::make_unique<RecordingDesktop>();
-    RecordingDesktop& seen = *desktop;
-    TApplication application(argc, argv, std::move(desktop));
-    application.Initialize();
-    application.SetTitle("Kinolo");
-    TForm form(&application, TFormLayout{.Name = "fTest", .BorderStyle = bsNone, .ClientWidth = 64, .ClientHeight = 48});
+    RecordingProgram program;
+    RecordingDesktop& seen = program.Seen();
+    TForm form(&program.application, TFormLayout{.Name = "fTest", .BorderStyle = bsNone, .ClientWidth = 64, .ClientHeight = 48});
     form.OnCloseQuery = [](TObject*, bool&) { throw EMCIDeviceError("the device did not answer within 2000 ms"); };
     WNDCLASSW childClass{};
     childClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {

@@ -172,14 +172,9 @@ TEST(WindowsCommandLine, ArgumentZeroIsTheRunningProgramFile)
 
 TEST(WindowsApplication, ErrorsEscapingAHandlerAreReportedCaptionedWithTheTitle)
 {
-    int argc = 1;
-    char name[] = "kinolo";
-    char* argv[] = {name, nullptr};
-    auto desktop = std::make_unique<RecordingDesktop>();
-    RecordingDesktop& seen = *desktop;
-    TApplication application(argc, argv, std::move(desktop));
-    application.Initialize();
-    application.SetTitle("Kinolo");
+    RecordingProgram program;
+    TApplication& application = program.application;
+    RecordingDesktop& seen = program.Seen();
 
     application.Dispatch([] { throw Exception("Het bestand is beschadigd"); });
     application.Dispatch([] {});

@@ -31,17 +31,22 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-HWND FullScreenWindow()
+// A black window of the class over the whole screen.
+HWND BlackScreenWindow(const wchar_t* className, WNDPROC procedure, DWORD style, HWND parent)
 {
     WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszClassName = L"BarePlayer";
+    windowClass.lpszClassName = className;
     RegisterClassW(&windowClass);
-    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"bare player", WS_POPUP | WS_CLIPCHILDREN, 0, 0,
-                                        GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
-                                        nullptr, windowClass.hInstance, nullptr);
+    return CreateWindowExW(0, className, L"bare player", style, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                           GetSystemMetrics(SM_CYSCREEN), parent, nullptr, windowClass.hInstance, nullptr);
+}
+
+HWND FullScreenWindow()
+{
+    const HWND window = BlackScreenWindow(L"BarePlayer", WindowProcedure, WS_POPUP | WS_CLIPCHILDREN, nullptr);
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     SetFocus(window);
@@ -86,15 +91,8 @@ int PlayWithMci(std::wstring film, HWND window)
 
 HWND BlackPanel(HWND window)
 {
-    WNDCLASSW panelClass{};
-    panelClass.lpfnWndProc = DefWindowProcW;
-    panelClass.hInstance = GetModuleHandleW(nullptr);
-    panelClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    panelClass.lpszClassName = L"BarePanel";
-    RegisterClassW(&panelClass);
-    return CreateWindowExW(0, panelClass.lpszClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                           0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), window, nullptr,
-                           panelClass.hInstance, nullptr);
+    return BlackScreenWindow(L"BarePanel", DefWindowProcW, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                             window);
 }
 
 // Opened on the device the type names, its picture drawn in the panel and over the whole screen.

@@ -12,8 +12,9 @@ anchor the program's rows are set against; mpv plays the same films natively bes
 The devices: Media Foundation (only where Wine's prefix has its player: Wine 10 and later) and MCI
 (Media Foundation's player taken away, as on an N edition). --also adds another build of the
 program, as it chooses its device itself (for a change measured against the code before it).
---steps adds the bare program's two steps towards the program's own way with MCI: the picture
-drawn in a panel it gives the device, and that done from a thread of its own.
+--steps adds the bare program's steps towards the program's own way with MCI: the picture drawn in a
+panel it gives the device, that done from a thread of its own, and the film started before the
+window is fitted to the screen and shown (the program's order).
 
 Wine is not Windows: these figures tell how the Windows side behaves under Wine on this machine,
 and show a change on its playback path, not what a school PC will measure.
@@ -51,6 +52,9 @@ SECONDS = 10
 # Inside the red quadrant whether the picture is stretched or letterboxed (Wine 10's Media
 # Foundation renderer keeps the film's proportions).
 RED_POINT = (WIDTH // 2 - WIDTH // 5, HEIGHT // 4)
+# In the yellow quadrant of a picture over the whole screen, stretched or letterboxed: a player that
+# shows the film at its own size, in a corner, does not count as playing it over the screen.
+YELLOW_POINT = (3 * WIDTH // 4, 3 * HEIGHT // 4)
 
 
 def make_films(folder):
@@ -94,6 +98,7 @@ def one_run(x, command, film, env=None):
     started = time.monotonic()
     first = x.wait_pixel(*RED_POINT, (255, 0, 0), timeout_ms=20000)
     first_picture = time.monotonic() - started if first is not None else None
+    over_the_screen = first is not None and all(abs(a - b) <= 90 for a, b in zip(x.pixel(*YELLOW_POINT), (255, 255, 0)))
     time.sleep(max(0.0, SECONDS + 1.0 - (time.monotonic() - started)))
     # Reaped here, not by Popen, so that its resource usage is read.
     pid, status, usage = os.wait4(process.pid, os.WNOHANG)
@@ -114,7 +119,7 @@ def one_run(x, command, film, env=None):
     said = log.read().decode(errors="replace")
     log.close()
     return {"first": first_picture, "cpu": usage.ru_utime + usage.ru_stime, "others": others,
-            "rss": usage.ru_maxrss / 1024, "status": os.waitstatus_to_exitcode(status),
+            "rss": usage.ru_maxrss / 1024, "status": os.waitstatus_to_exitcode(status), "whole": over_the_screen,
             "device": "Media Foundation" if "opened with Media Foundation" in said
             else "MCI" if "opened with MCI" in said else "—"}
 
@@ -167,7 +172,9 @@ def main():
     if arguments.steps:
         players["bare MCI, in a panel"] = ([*prefix.launcher, str(bare), "mci-panel"], no_foundation)
         players["bare MCI, in a panel, on a thread"] = ([*prefix.launcher, str(bare), "mci-thread"], no_foundation)
-        anchors["bare MCI, in a panel"] = anchors["bare MCI, in a panel, on a thread"] = "bare MCI"
+        players["bare MCI, fitted after the start"] = ([*prefix.launcher, str(bare), "mci-fitted"], no_foundation)
+        for step in ("in a panel", "in a panel, on a thread", "fitted after the start"):
+            anchors[f"bare MCI, {step}"] = "bare MCI"
     for also in arguments.also:
         label, _, program = also.partition("=")
         copy = folder.path / f"{label}.exe"
@@ -201,6 +208,7 @@ def main():
         + "".join(f" `--also {a.partition('=')[0]}=…`" for a in arguments.also) + ".",
         f"A 4:3 film of {SECONDS} s, 640x480 at 25 fps with a 440 Hz tone, over the screen; first picture = start",
         "to the film's red quadrant on the screen (inside the picture whether it is stretched or letterboxed);",
+        "over the screen = runs whose first picture also showed the yellow quadrant at the screen's lower right;",
         "CPU = the player's process for the whole film (decoding runs inside it, through Wine's GStreamer);",
         "Wine's server and the X server are given apart. Medians (min–max). The device is the one the program",
         "said it played with. Ratios: the program against the bare program of its device (bare_player.exe in the",
@@ -210,9 +218,9 @@ def main():
         "",
         f"Program file: `kinolo.exe`, {PROGRAM.stat().st_size / 1024:.0f} KiB, statically linked (system DLLs only).",
         "",
-        "| film | player | device | first picture | player CPU | wineserver + X CPU | peak RSS | exit | "
+        "| film | player | device | first picture | over the screen | player CPU | wineserver + X CPU | peak RSS | exit | "
         "first picture / bare | CPU / bare | RSS / bare | first picture / mpv | CPU / mpv | RSS / mpv |",
-        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|",
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|",
     ]
 
     def ratios(runs, peer):
@@ -226,7 +234,8 @@ def main():
             runs = results[(kind, player)]
             devices = "/".join(sorted({r["device"] for r in runs}))
             row = [kind, player, devices if player.startswith("kinolo") else "—",
-                   median_range([r["first"] for r in runs], "s"), median_range([r["cpu"] for r in runs], "s"),
+                   median_range([r["first"] for r in runs], "s"), f"{sum(r['whole'] for r in runs)}/{len(runs)}",
+                   median_range([r["cpu"] for r in runs], "s"),
                    median_range([r["others"] for r in runs], "s"), median_range([r["rss"] for r in runs], "MB", 0),
                    str(sorted({r["status"] for r in runs}))]
             row += ratios(runs, results[(kind, anchors[player])]) if player in anchors else ["", "", ""]

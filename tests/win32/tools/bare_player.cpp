@@ -1,9 +1,10 @@
 // The least a Windows program does to play a film over the whole screen with one of the system's
 // devices, for the benchmark to set the program against: a black borderless window over the
-// screen, the film opened and played there, Esc ends it. No thread of its own, no bounds, no
-// fallback. Two steps towards the program's own way, to tell its costs apart: mci-panel gives the
-// device a panel to draw in (MCI_WINDOW), mci-thread does that from a thread of its own.
-// Usage: bare_player.exe mci|mci-panel|mci-thread|mfplay FILM
+// screen, the film opened and played there, its picture stretched over the window, Esc ends it. No
+// thread of its own, no bounds, no fallback. Two steps towards the program's own way, to tell its
+// costs apart: mci-panel has the device draw in a panel on the window, mci-thread does that from a
+// thread of its own, mci-fitted starts the film before the window is fitted to the screen and shown.
+// Usage: bare_player.exe mci|mci-panel|mci-thread|mci-fitted|mfplay FILM
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -44,13 +45,11 @@ HWND BlackScreenWindow(const wchar_t* className, WNDPROC procedure, DWORD style,
                            GetSystemMetrics(SM_CYSCREEN), parent, nullptr, windowClass.hInstance, nullptr);
 }
 
-HWND FullScreenWindow()
+void Reveal(HWND window)
 {
-    const HWND window = BlackScreenWindow(L"BarePlayer", WindowProcedure, WS_POPUP | WS_CLIPCHILDREN, nullptr);
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     SetFocus(window);
-    return window;
 }
 
 int RunLoop()
@@ -63,40 +62,14 @@ int RunLoop()
     return 0;
 }
 
-int PlayWithMci(std::wstring film, HWND window)
-{
-    std::wstring device = L"MPEGVideo";
-    MCI_DGV_OPEN_PARMSW open{};
-    open.lpstrDeviceType = device.data();
-    open.lpstrElementName = film.data();
-    open.hWndParent = window;
-    open.dwStyle = WS_CHILD;
-    if (mciSendCommandW(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_OPEN_TYPE | MCI_DGV_OPEN_PARENT | MCI_DGV_OPEN_WS | MCI_WAIT,
-                        reinterpret_cast<DWORD_PTR>(&open)) != 0)
-        return 1;
-    MCI_DGV_PUT_PARMS put{};
-    put.rc = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    mciSendCommandW(open.wDeviceID, MCI_PUT, MCI_DGV_PUT_DESTINATION | MCI_DGV_RECT | MCI_WAIT,
-                    reinterpret_cast<DWORD_PTR>(&put));
-    MCI_DGV_WINDOW_PARMSW show{};
-    show.nCmdShow = SW_SHOW;
-    mciSendCommandW(open.wDeviceID, MCI_WINDOW, MCI_DGV_WINDOW_STATE | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&show));
-    MCI_PLAY_PARMS play{};
-    mciSendCommandW(open.wDeviceID, MCI_PLAY, 0, reinterpret_cast<DWORD_PTR>(&play));
-    RunLoop();
-    MCI_GENERIC_PARMS close{};
-    mciSendCommandW(open.wDeviceID, MCI_CLOSE, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&close));
-    return 0;
-}
-
 HWND BlackPanel(HWND window)
 {
     return BlackScreenWindow(L"BarePanel", DefWindowProcW, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
                              window);
 }
 
-// Opened on the device the type names, its picture drawn in the panel and over the whole screen.
-bool PlayInPanel(std::wstring film, HWND panel)
+// Opened on the device the type names, its picture drawn in the display and over the whole screen.
+bool PlayIn(std::wstring film, HWND display)
 {
     std::wstring device = L"MPEGVideo";
     MCI_OPEN_PARMSW open{};
@@ -105,7 +78,7 @@ bool PlayInPanel(std::wstring film, HWND panel)
     if (mciSendCommandW(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_OPEN_TYPE | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&open)) != 0)
         return false;
     MCI_DGV_WINDOW_PARMSW bind{};
-    bind.hWnd = panel;
+    bind.hWnd = display;
     mciSendCommandW(open.wDeviceID, MCI_WINDOW, MCI_DGV_WINDOW_HWND | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&bind));
     MCI_DGV_PUT_PARMS put{};
     put.rc = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -125,10 +98,23 @@ DWORD WINAPI DeviceThread(void* parameter)
 {
     auto* start = static_cast<DeviceStart*>(parameter);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    PlayInPanel(start->film, start->panel);
+    PlayIn(start->film, start->panel);
     SetEvent(start->played);
     RunLoop();
     return 0;
+}
+
+// The film started in the window while it is hidden and small, the window then made as large as the
+// screen and shown, as the program fits its window to the picture.
+int PlayThenFit(const std::wstring& film, HWND window)
+{
+    SetWindowPos(window, nullptr, 0, 0, 472, 311, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!PlayIn(film, window))
+        return 1;
+    SetWindowPos(window, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    Reveal(window);
+    return RunLoop();
 }
 
 int PlayOnAThread(const std::wstring& film, HWND window)
@@ -172,15 +158,19 @@ int wmain(int argc, wchar_t* argv[])
     if (argc != 3)
         return 2;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const HWND window = FullScreenWindow();
+    const HWND window = BlackScreenWindow(L"BarePlayer", WindowProcedure, WS_POPUP | WS_CLIPCHILDREN, nullptr);
     wchar_t full[MAX_PATH];
     GetFullPathNameW(argv[2], MAX_PATH, full, nullptr);
     const std::wstring how = argv[1];
+    if (how != L"mci-fitted")
+        Reveal(window);
     int status = 2;
-    if (how == L"mci")
-        status = PlayWithMci(full, window);
+    if (how == L"mci-fitted")
+        status = PlayThenFit(full, window);
+    else if (how == L"mci")
+        status = PlayIn(full, window) ? RunLoop() : 1;
     else if (how == L"mci-panel")
-        status = PlayInPanel(full, BlackPanel(window)) ? RunLoop() : 1;
+        status = PlayIn(full, BlackPanel(window)) ? RunLoop() : 1;
     else if (how == L"mci-thread")
         status = PlayOnAThread(full, window);
     else if (how == L"mfplay")

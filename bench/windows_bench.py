@@ -35,6 +35,7 @@ os.environ.setdefault("XPROBE", str(ROOT / "build" / "tests" / "xprobe"))
 os.environ.setdefault("WINEPROBE", str(ROOT / "build-windows" / "tests" / "win32" / "wineprobe.exe"))
 
 from winesession import WinePrefix, wine_major_version  # noqa: E402
+from sound import SoundServer  # noqa: E402
 from xsession import HEIGHT, WIDTH, ProgramFolder, XServer  # noqa: E402
 
 PROGRAM = ROOT / "build-windows" / "kinolo.exe"
@@ -149,6 +150,10 @@ def main():
     films = tempfile.mkdtemp(prefix="kinolo-bench-films-")
     make_films(films)
     x = XServer()
+    # A sound server with a null sink, as a desktop has one: without a sound device Media
+    # Foundation refuses a film with sound, and the bare MFPlay program would show nothing.
+    sound = SoundServer(x.env)
+    x.env = sound.env
     prefix = WinePrefix(x)
     # Wine's server stays up for the whole run: otherwise it ends a few seconds after a program
     # does, and whichever player comes after mpv would pay for its start.
@@ -195,6 +200,7 @@ def main():
                     results[(kind, player)].append(one_run(x, command, film, env))
     finally:
         prefix.remove()
+        sound.stop()
         x.stop()
         folder.remove()
     wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
@@ -203,7 +209,7 @@ def main():
         "# The Windows program under Wine",
         "",
         f"{time.strftime('%Y-%m-%d')}, {wine}, {mpv}, Xvfb {WIDTH}x{HEIGHT}, {os.cpu_count()} cores, no GPU, "
-        "no sound device;",
+        "sound to a PulseAudio null sink;",
         f"`python3 bench/windows_bench.py --runs {arguments.runs}{' --steps' if arguments.steps else ''}`"
         + "".join(f" `--also {a.partition('=')[0]}=…`" for a in arguments.also) + ".",
         f"A 4:3 film of {SECONDS} s, 640x480 at 25 fps with a 440 Hz tone, over the screen; first picture = start",

@@ -1,7 +1,7 @@
 // The least a Windows program does to play a film over the whole screen with one of the system's
 // devices, for the benchmark to set the program against: a black borderless window over the
 // screen, the film opened and played there, its picture stretched over the window, Esc ends it. No
-// thread of its own, no bounds, no fallback. Two steps towards the program's own way, to tell its
+// thread of its own, no bounds, no fallback. Three steps towards the program's own way, to tell its
 // costs apart: mci-panel has the device draw in a panel on the window, mci-thread does that from a
 // thread of its own, mci-fitted starts the film before the window is fitted to the screen and shown.
 // Usage: bare_player.exe mci|mci-panel|mci-thread|mci-fitted|mfplay FILM

@@ -119,6 +119,10 @@ def one_run(x, command, film, env=None):
     log.seek(0)
     said = log.read().decode(errors="replace")
     log.close()
+    if process.returncode != 0 and "kinolo" in said:
+        # The program says why it ended otherwise; the table has room only for the status.
+        print(f"windows_bench: {Path(command[-1]).name} {film} ended with {process.returncode}; its last lines:",
+              *said.splitlines()[-8:], sep="\n  ", file=sys.stderr, flush=True)
     return {"first": first_picture, "cpu": usage.ru_utime + usage.ru_stime, "others": others,
             "rss": usage.ru_maxrss / 1024, "status": os.waitstatus_to_exitcode(status), "whole": over_the_screen,
             "device": "Media Foundation" if "opened with Media Foundation" in said

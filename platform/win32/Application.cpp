@@ -62,8 +62,10 @@ void TApplication::Run()
 {
     if (mainForm == nullptr || terminated)
         return;
-    if (toolkit)
+    if (toolkit) {
         toolkit->ranTheLoop = true;
+        EndOnAnUnhandledException();
+    }
     mainForm->Show();
     // A close during the show event has already asked to terminate: there is no loop to enter.
     MSG message;

@@ -1,4 +1,5 @@
 #include "platform/Diagnostics.h"
+#include "platform/win32/Native.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,16 +12,20 @@ const char* Category(TDiagnosticArea area) { return area == TDiagnosticArea::Med
 
 // Standard error reaches a console or a file the caller redirected it to; a program started from
 // the desktop has neither, and the line goes nowhere.
-void ReportDiagnostic(TDiagnosticArea area, const AnsiString& line)
+void ReportDiagnosticText(TDiagnosticArea area, const char* line)
 {
-    std::fprintf(stderr, "%s: %s\n", Category(area), line.c_str());
+    std::fprintf(stderr, "%s: %s\n", Category(area), line);
     std::fflush(stderr);
 }
 
 // Only when asked for with KINOLO_DETAILS=1 (which device played a film, and why another did not).
-void ReportDetail(TDiagnosticArea area, const AnsiString& line)
+void ReportDetailText(TDiagnosticArea area, const char* line)
 {
     const char* asked = std::getenv("KINOLO_DETAILS");
     if (asked != nullptr && asked[0] == '1')
-        ReportDiagnostic(area, line);
+        ReportDiagnosticText(area, line);
 }
+
+void ReportDiagnostic(TDiagnosticArea area, const AnsiString& line) { ReportDiagnosticText(area, line.c_str()); }
+
+void ReportDetail(TDiagnosticArea area, const AnsiString& line) { ReportDetailText(area, line.c_str()); }

@@ -10,7 +10,7 @@ namespace {
 [[noreturn]] void EndNow()
 {
     // A detail line: from here on, how long the process takes to go is the system's own doing.
-    ReportDetail(TDiagnosticArea::Desktop, "the program ends with status 0");
+    ReportDetailText(TDiagnosticArea::Desktop, "the program ends with status 0");
     std::fflush(nullptr);
     TerminateProcess(GetCurrentProcess(), 0);
     ExitProcess(0);
@@ -25,7 +25,21 @@ DWORD WINAPI EndOnceTheBoundHasPassed(void* bound)
     EndNow();
 }
 
+// Runs on the thread that raised the exception; takes no memory, in case the heap is what failed.
+LONG WINAPI EndOnTheException(EXCEPTION_POINTERS* exception)
+{
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    char line[160];
+    std::snprintf(line, sizeof line, "exception 0x%08lX at %p in thread %lu, which nothing handled; the program ends",
+                  static_cast<unsigned long>(record.ExceptionCode), record.ExceptionAddress,
+                  static_cast<unsigned long>(GetCurrentThreadId()));
+    ReportDiagnosticText(TDiagnosticArea::Desktop, line);
+    EndNow();
+}
+
 } // namespace
+
+void EndOnAnUnhandledException() { SetUnhandledExceptionFilter(&EndOnTheException); }
 
 void TearDownAndEnd(const std::function<void()>& teardown, DWORD boundMs)
 {

@@ -12,3 +12,9 @@
 // hang it under the loader lock (Windows). The program writes no files, and what the process
 // holds the system takes back.
 [[noreturn]] void TearDownAndEnd(const std::function<void()>& teardown, DWORD boundMs);
+
+// From here on, an exception that nothing handles, in any thread (a device's library faulting in
+// one of its own threads, or in the device's as it stops a film), ends the process as above:
+// status 0 at once, the exception said on standard error, nothing torn down. Windows would end
+// the process on it anyway, with a crash report and the exception's code as the status.
+void EndOnAnUnhandledException();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/Diagnostics.h"
 #include "platform/Types.h"
 
 class TForm;
@@ -31,6 +32,11 @@ struct NativeAccess {
 // program's report through the window's form (to standard error where it has none), and never
 // unwinds into the system's code that called the procedure; the message then gets the fallback.
 LRESULT Guarded(HWND window, const std::function<LRESULT()>& handle, LRESULT fallback = 0);
+
+// The diagnostic lines without taking memory: for the end after a fault, when the heap may be what
+// faulted.
+void ReportDiagnosticText(TDiagnosticArea area, const char* line);
+void ReportDetailText(TDiagnosticArea area, const char* line);
 
 // Registers a window class of the program's own once (with the program's icon and the arrow).
 void RegisterWindowClass(const wchar_t* name, WNDPROC procedure);

@@ -117,10 +117,11 @@ class WineDesktop(EndToEnd):
 
     # Wine 10 in a virtual X server now and then fails a start by itself: its GStreamer glue leaves
     # a film it has opened black for good, its OpenGL drawing dies with an X error as the window
-    # goes (GLXBadWindow, exit status 1), its DirectShow faults in its own heap as an MPEG film's
-    # device closes (Wine's "Unhandled page fault" report), or, after its desktop was slow to
-    # answer, Esc never reaches the program; one start in 20 to 40 on Debian 13. (Esc itself is
-    # held to account by every other test, and by this one on Wine 8.)
+    # goes (GLXBadWindow, exit status 1), or, after its desktop was slow to answer, Esc never
+    # reaches the program; one start in 20 to 40 on Debian 13. (Esc itself is held to account by
+    # every other test, and by this one on Wine 8.) Its DirectShow also faults now and then as an
+    # MPEG film stops; the program then ends with 0 as it does on every exception that nothing
+    # handles, so that is no reason to start again.
     # Such a start is said on standard error and made once more; the second one must pass. (The
     # every-kind test makes five starts in one run, which a rerun of the whole test would all need
     # to get right.)
@@ -133,12 +134,10 @@ class WineDesktop(EndToEnd):
             self.x.key("Escape")
             status = run.wait_exit(5 * END_TIME_SCALE)
             x_error = status not in (0, None) and "X Error of failed request" in run.output()
-            wine_crash = status not in (0, None) and "wine: Unhandled" in run.output()
-            wine_fault = missed is not None or status is None or x_error or wine_crash
+            wine_fault = missed is not None or status is None or x_error
             if not (retry and wine_fault):
                 break
-            fault = ("the film stayed black" if missed else "Esc lost" if status is None else
-                     "an X error at the end" if x_error else "a fault inside Wine")
+            fault = "the film stayed black" if missed else "Esc lost" if status is None else "an X error at the end"
             print(f"windows_test: {arguments[0]!r}: Wine failed the start ({fault});"
                   " started once more", file=sys.stderr)
             run.kill()

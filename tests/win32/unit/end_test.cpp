@@ -1,3 +1,6 @@
+#include <functional>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "platform/win32/DeviceThread.h"
@@ -19,4 +22,35 @@ TEST(WindowsEnd, TheProcessEndsWithZeroWithinTheBoundWhateverItsTeardownDoes)
                 "teardown did not finish within 1000 ms");
     // A teardown that finishes ends the process at once, with nothing said.
     EXPECT_EXIT(TearDownAndEnd([] {}, 60000), testing::ExitedWithCode(0), "^$");
+}
+
+// Once the program runs, an exception that nothing handles ends the process as its end does, on
+// whichever thread it was raised: a device's library faulting in a thread of its own, or the
+// program's thread.
+TEST(WindowsEnd, AnExceptionThatNothingHandlesEndsTheProcessWithZeroAndIsSaid)
+{
+    const auto fault = [] { RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr); };
+    const auto onAThreadOfItsOwn = [] {
+        const HANDLE thread = CreateThread(
+            nullptr, 0,
+            [](void*) -> DWORD {
+                RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
+                return 0;
+            },
+            nullptr, 0, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+    };
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"on a thread of a library's own", onAThreadOfItsOwn},
+        {"on the program's thread", fault},
+    };
+    for (const auto& [where, raise] : cases) {
+        SCOPED_TRACE(where);
+        EXPECT_EXIT(
+            {
+                EndOnAnUnhandledException();
+                raise();
+            },
+            testing::ExitedWithCode(0), "exception 0xC0000005 at .* which nothing handled; the program ends");
+    }
 }

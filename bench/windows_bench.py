@@ -14,7 +14,7 @@ The devices: Media Foundation (only where Wine's prefix has its player: Wine 10 
 program, as it chooses its device itself (for a change measured against the code before it).
 --steps adds the bare program's steps towards the program's own way with MCI: the picture drawn in a
 panel it gives the device, that done from a thread of its own, and the film started before the
-window is fitted to the screen and shown (the program's order).
+window is fitted to the screen and shown (the program's order); with Media Foundation that last.
 
 Wine is not Windows: these figures tell how the Windows side behaves under Wine on this machine,
 and show a change on its playback path, not what a school PC will measure.
@@ -174,6 +174,9 @@ def main():
         players["kinolo, Media Foundation"] = ([*prefix.launcher, str(folder.program)], details)
         players["bare MFPlay"] = ([*prefix.launcher, str(bare), "mfplay"], {})
         anchors["kinolo, Media Foundation"] = "bare MFPlay"
+        if arguments.steps:
+            players["bare MFPlay, fitted after the start"] = ([*prefix.launcher, str(bare), "mfplay-fitted"], {})
+            anchors["bare MFPlay, fitted after the start"] = "bare MFPlay"
     no_foundation = {"KINOLO_WINE_DLL_OVERRIDES": "mfplay=d"}
     players["kinolo, MCI"] = ([*prefix.launcher, str(folder.program)], {**details, **no_foundation})
     players["bare MCI"] = ([*prefix.launcher, str(bare), "mci"], no_foundation)

@@ -1,10 +1,11 @@
 // The least a Windows program does to play a film over the whole screen with one of the system's
 // devices, for the benchmark to set the program against: a black borderless window over the
 // screen, the film opened and played there, its picture stretched over the window, Esc ends it. No
-// thread of its own, no bounds, no fallback. Three steps towards the program's own way, to tell its
-// costs apart: mci-panel has the device draw in a panel on the window, mci-thread does that from a
-// thread of its own, mci-fitted starts the film before the window is fitted to the screen and shown.
-// Usage: bare_player.exe mci|mci-panel|mci-thread|mci-fitted|mfplay FILM
+// thread of its own, no bounds, no fallback. Steps towards the program's own way, to tell its costs
+// apart: mci-panel has the device draw in a panel on the window, mci-thread does that from a thread
+// of its own, mci-fitted and mfplay-fitted start the film before the window is fitted to the screen
+// and shown.
+// Usage: bare_player.exe mci|mci-panel|mci-thread|mci-fitted|mfplay|mfplay-fitted FILM
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -134,17 +135,37 @@ int PlayOnAThread(const std::wstring& film, HWND window)
 using CreatePlayer = HRESULT(WINAPI*)(LPCWSTR, BOOL, MFP_CREATION_OPTIONS, IMFPMediaPlayerCallback*, HWND,
                                       IMFPMediaPlayer**);
 
-int PlayWithMfplay(const std::wstring& film, HWND window)
+// With fitted, the film is started in the window while it is hidden and small, and the window is
+// then made as large as the screen and shown, as in mci-fitted.
+int PlayWithMfplay(const std::wstring& film, HWND window, bool fitted)
 {
     const HMODULE library = LoadLibraryExW(L"mfplay.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     const auto create = library == nullptr ? nullptr
                                            : reinterpret_cast<CreatePlayer>(reinterpret_cast<void*>(
                                                  GetProcAddress(library, "MFPCreateMediaPlayer")));
+    if (fitted)
+        SetWindowPos(window, nullptr, 0, 0, 472, 311, SWP_NOZORDER | SWP_NOACTIVATE);
     IMFPMediaPlayer* player = nullptr;
-    // The player starts the film by itself once it is loaded.
-    if (create == nullptr || FAILED(create(film.c_str(), TRUE, MFP_OPTION_NONE, nullptr, window, &player)))
+    // Unfitted, the player starts the film by itself once it is loaded.
+    if (create == nullptr || FAILED(create(film.c_str(), !fitted, MFP_OPTION_NONE, nullptr, window, &player)))
         return 1;
     player->SetAspectRatioMode(0);
+    if (fitted) {
+        IMFPMediaItem* item = nullptr;
+        while (FAILED(player->GetMediaItem(&item))) {
+            MSG message;
+            if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+            else
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+        item->Release();
+        player->Play();
+        SetWindowPos(window, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        player->UpdateVideo();
+        Reveal(window);
+    }
     RunLoop();
     player->Shutdown();
     player->Release();
@@ -162,7 +183,8 @@ int wmain(int argc, wchar_t* argv[])
     wchar_t full[MAX_PATH];
     GetFullPathNameW(argv[2], MAX_PATH, full, nullptr);
     const std::wstring how = argv[1];
-    if (how != L"mci-fitted")
+    const bool fitted = how == L"mci-fitted" || how == L"mfplay-fitted";
+    if (!fitted)
         Reveal(window);
     int status = 2;
     if (how == L"mci-fitted")
@@ -173,8 +195,8 @@ int wmain(int argc, wchar_t* argv[])
         status = PlayIn(full, BlackPanel(window)) ? RunLoop() : 1;
     else if (how == L"mci-thread")
         status = PlayOnAThread(full, window);
-    else if (how == L"mfplay")
-        status = PlayWithMfplay(full, window);
+    else if (how == L"mfplay" || how == L"mfplay-fitted")
+        status = PlayWithMfplay(full, window, fitted);
     // Ended as the program ends itself, so that both pay the same for the process's end.
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
     return status;

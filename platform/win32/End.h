@@ -13,8 +13,8 @@
 // holds the system takes back.
 [[noreturn]] void TearDownAndEnd(const std::function<void()>& teardown, DWORD boundMs);
 
-// From here on, an exception that nothing handles, in any thread (a device's library faulting in
-// one of its own threads, or in the device's as it stops a film), ends the process as above:
+// From here on, an exception that nothing handles, in any thread (a device's library faulting, or
+// leaving the heap broken so that the next thread to take memory faults), ends the process as above:
 // status 0 at once, the exception said on standard error, nothing torn down. Windows would end
 // the process on it anyway, with a crash report and the exception's code as the status.
 void EndOnAnUnhandledException();

@@ -53,6 +53,16 @@ void Reveal(HWND window)
     SetFocus(window);
 }
 
+// Hidden and small, as the program's window is while its film starts.
+void Shrink(HWND window) { SetWindowPos(window, nullptr, 0, 0, 472, 311, SWP_NOZORDER | SWP_NOACTIVATE); }
+
+void FitToTheScreenAndReveal(HWND window)
+{
+    SetWindowPos(window, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    Reveal(window);
+}
+
 int RunLoop()
 {
     MSG message;
@@ -109,12 +119,10 @@ DWORD WINAPI DeviceThread(void* parameter)
 // screen and shown, as the program fits its window to the picture.
 int PlayThenFit(const std::wstring& film, HWND window)
 {
-    SetWindowPos(window, nullptr, 0, 0, 472, 311, SWP_NOZORDER | SWP_NOACTIVATE);
+    Shrink(window);
     if (!PlayIn(film, window))
         return 1;
-    SetWindowPos(window, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    Reveal(window);
+    FitToTheScreenAndReveal(window);
     return RunLoop();
 }
 
@@ -144,7 +152,7 @@ int PlayWithMfplay(const std::wstring& film, HWND window, bool fitted)
                                            : reinterpret_cast<CreatePlayer>(reinterpret_cast<void*>(
                                                  GetProcAddress(library, "MFPCreateMediaPlayer")));
     if (fitted)
-        SetWindowPos(window, nullptr, 0, 0, 472, 311, SWP_NOZORDER | SWP_NOACTIVATE);
+        Shrink(window);
     IMFPMediaPlayer* player = nullptr;
     // Unfitted, the player starts the film by itself once it is loaded.
     if (create == nullptr || FAILED(create(film.c_str(), !fitted, MFP_OPTION_NONE, nullptr, window, &player)))
@@ -161,10 +169,8 @@ int PlayWithMfplay(const std::wstring& film, HWND window, bool fitted)
         }
         item->Release();
         player->Play();
-        SetWindowPos(window, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        FitToTheScreenAndReveal(window);
         player->UpdateVideo();
-        Reveal(window);
     }
     RunLoop();
     player->Shutdown();

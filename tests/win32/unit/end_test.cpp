@@ -24,25 +24,28 @@ TEST(WindowsEnd, TheProcessEndsWithZeroWithinTheBoundWhateverItsTeardownDoes)
     EXPECT_EXIT(TearDownAndEnd([] {}, 60000), testing::ExitedWithCode(0), "^$");
 }
 
+namespace {
+
+DWORD WINAPI Fault(void*)
+{
+    RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
+    return 0;
+}
+
+} // namespace
+
 // Once the program runs, an exception that nothing handles ends the process as its end does, on
 // whichever thread it was raised: a device's library faulting in a thread of its own, or the
 // program's thread.
 TEST(WindowsEnd, AnExceptionThatNothingHandlesEndsTheProcessWithZeroAndIsSaid)
 {
-    const auto fault = [] { RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr); };
     const auto onAThreadOfItsOwn = [] {
-        const HANDLE thread = CreateThread(
-            nullptr, 0,
-            [](void*) -> DWORD {
-                RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
-                return 0;
-            },
-            nullptr, 0, nullptr);
-        WaitForSingleObject(thread, INFINITE);
+        WaitForSingleObject(CreateThread(nullptr, 0, &Fault, nullptr, 0, nullptr), INFINITE);
     };
+    const auto onThisThread = [] { Fault(nullptr); };
     const std::pair<const char*, std::function<void()>> cases[] = {
         {"on a thread of a library's own", onAThreadOfItsOwn},
-        {"on the program's thread", fault},
+        {"on the program's thread", onThisThread},
     };
     for (const auto& [where, raise] : cases) {
         SCOPED_TRACE(where);

@@ -158,7 +158,11 @@ class XServer:
     def focus_root(self):
         """The keyboard to whichever window is under the pointer, as on a fresh X server."""
         root = self.run("xwininfo", "-root", "-int").stdout.split("Window id:")[1].split()[0]
-        self.focus(root)
+        # Not waited for: a window manager (openbox) moves the focus on from the root to a window
+        # of its own at once, and hands it to the next new window itself, so a wait for the root
+        # to keep it passes only when xdotool looks before the manager acts, and otherwise waits
+        # out xdotool's 15 s. The focus is set once xdotool has ended.
+        self.run("xdotool", "windowfocus", root, check=False)
 
 
 class ProgramFolder:

@@ -1,81 +1,17 @@
 #include "platform/win32/MediaDevice.h"
 
 #include "platform/win32/DeviceThread.h"
-#include "platform/win32/WideText.h"
+#include "platform/win32/Foundation.h"
 
-#include <cstdio>
 #include <utility>
 
 #include <mferror.h>
-#include <mfplay.h>
 
 namespace {
 
-// Loaded when first needed, never imported: an N edition of Windows without its Media Feature
-// Pack has no Media Foundation, and a program importing it would not start there at all.
-using CreatePlayerFunction = HRESULT(WINAPI*)(LPCWSTR, BOOL, MFP_CREATION_OPTIONS, IMFPMediaPlayerCallback*, HWND,
-                                              IMFPMediaPlayer**);
-using StartupFunction = HRESULT(WINAPI*)(ULONG, DWORD);
-using ShutdownFunction = HRESULT(WINAPI*)();
-
-// Media Foundation's own numbers, so that nothing of its libraries needs linking.
-constexpr ULONG FoundationVersion = 0x00020070;
-constexpr DWORD FullStartup = 0;
-constexpr GUID MajorTypeAttribute = {0x48eba18e, 0xf8c9, 0x4687, {0xbf, 0x11, 0x0a, 0x74, 0xc9, 0xf9, 0x6a, 0x8f}};
-constexpr GUID VideoMajorType = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-constexpr GUID AudioMajorType = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-constexpr DWORD StretchedToTheWindow = 0; // MFVideoARMode_None
 // Within the player's own bound for Esc's stop: a player that does not say it stopped counts as
 // stopped, and is not given up for lost.
 constexpr DWORD StopBoundMs = 250;
-
-struct Foundation {
-    CreatePlayerFunction createPlayer = nullptr;
-    StartupFunction startup = nullptr;
-    ShutdownFunction shutdown = nullptr;
-    HMODULE platform = nullptr;
-};
-
-// The libraries stay loaded for the rest of the run once found (loading again costs time, and an
-// abandoned device may still use them).
-const Foundation& LoadFoundation()
-{
-    static const Foundation foundation = [] {
-        Foundation loaded;
-        // Only from the system's own folder, never from the program's or the current one; the
-        // player first, so that a system without it loads nothing more.
-        const HMODULE player = LoadLibraryExW(L"mfplay.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        if (player == nullptr)
-            return loaded;
-        loaded.platform = LoadLibraryExW(L"mfplat.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        if (loaded.platform == nullptr)
-            return loaded;
-        loaded.startup = reinterpret_cast<StartupFunction>(
-            reinterpret_cast<void*>(GetProcAddress(loaded.platform, "MFStartup")));
-        loaded.shutdown = reinterpret_cast<ShutdownFunction>(
-            reinterpret_cast<void*>(GetProcAddress(loaded.platform, "MFShutdown")));
-        loaded.createPlayer = reinterpret_cast<CreatePlayerFunction>(
-            reinterpret_cast<void*>(GetProcAddress(player, "MFPCreateMediaPlayer")));
-        return loaded;
-    }();
-    return foundation;
-}
-
-AnsiString ErrorText(HRESULT result)
-{
-    char number[16];
-    std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(result));
-    wchar_t* text = nullptr;
-    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM |
-                        (LoadFoundation().platform != nullptr ? FORMAT_MESSAGE_FROM_HMODULE : 0);
-    const DWORD length = FormatMessageW(flags, LoadFoundation().platform, static_cast<DWORD>(result), 0,
-                                        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    AnsiString said = length > 0 ? FromWide(std::wstring(text, length)) : AnsiString();
-    LocalFree(text);
-    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ' || said.back() == '.'))
-        said.pop_back();
-    return said.empty() ? AnsiString(number) : said + " (" + number + ")";
-}
 
 EMCIDeviceError NotOpenedWithin(DWORD boundMs)
 {
@@ -85,7 +21,7 @@ EMCIDeviceError NotOpenedWithin(DWORD boundMs)
 void Check(HRESULT result, const char* doing)
 {
     if (FAILED(result))
-        throw EMCIDeviceError(AnsiString(doing) + ": " + ErrorText(result));
+        throw EMCIDeviceError(AnsiString(doing) + ": " + FoundationErrorText(result));
 }
 
 template <class Interface>

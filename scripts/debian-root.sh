@@ -6,6 +6,7 @@
 #   scripts/debian-root.sh prepare RELEASE DIR        make the root (skipped when DIR has one)
 #   scripts/debian-root.sh run DIR COMMAND...         clone the checkout to DIR/root/kinolo, run
 #   scripts/debian-root.sh rerun DIR COMMAND...       run in the clone already there
+# With KINOLO_ROOT_DISPLAY=:N the command draws on this machine's X server :N.
 set -euo pipefail
 checkout=$(cd "$(dirname "$0")/.." && pwd)
 fail() { echo "debian-root: $*" >&2; exit 1; }
@@ -54,7 +55,12 @@ run() {
   [ -x "$root/usr/bin/apt-get" ] || fail "no Debian root in $root"
   trap unmount_all EXIT
   local point
-  for point in proc sys dev dev/pts dev/shm; do
+  local display=() points=(proc sys dev dev/pts dev/shm)
+  if [ -n "${KINOLO_ROOT_DISPLAY:-}" ]; then
+    display=(DISPLAY="$KINOLO_ROOT_DISPLAY")
+    points+=(tmp/.X11-unix)
+  fi
+  for point in "${points[@]}"; do
     mountpoint -q "$root/$point" && continue
     mkdir -p "$root/$point"
     case $point in
@@ -67,7 +73,7 @@ run() {
     rm -rf "$root/root/kinolo"
     git clone -q "$checkout" "$root/root/kinolo"
   fi
-  chroot "$root" /usr/bin/env -i CI="${CI:-true}" HOME=/root LANG=C.UTF-8 TERM=dumb \
+  chroot "$root" /usr/bin/env -i CI="${CI:-true}" HOME=/root LANG=C.UTF-8 TERM=dumb "${display[@]}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -c 'cd /root/kinolo && "$@"' bash "$@" < /dev/null
 }

@@ -13,10 +13,11 @@ tests=(libgtest-dev python3 xvfb xauth xdotool x11-utils x11-xserver-utils xclip
        python3-gi binutils-mingw-w64-x86-64 locales sway grim wtype xwayland weston mutter desktop-file-utils
        libglib2.0-bin at-spi2-core gir1.2-atspi-2.0)
 
-# The Windows build: the cross compiler, the zip, the Windows Installer package (wixl, msitools)
-# and its signing (osslsigncode, openssl); under --tests also Wine with GStreamer's decoders,
-# which its DirectShow-based media device plays through.
-windows=(g++-mingw-w64-x86-64 zip wixl msitools osslsigncode openssl)
+# The Windows build: the cross compiler, Python (which enters the program file's load
+# configuration), the zip, the Windows Installer package (wixl, msitools) and its signing
+# (osslsigncode, openssl); under --tests also Wine with GStreamer's decoders, which its
+# DirectShow-based media device plays through.
+windows=(g++-mingw-w64-x86-64 python3 zip wixl msitools osslsigncode openssl)
 wine=(wine wine64 gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav)
 
 # KDE's compositor alone: with what it recommends it would bring most of a Plasma desktop.

@@ -30,10 +30,10 @@ if [ "$sanitize" = yes ]; then
   # The full-screen tests' 20 starts in a row count starts; here 2 are enough to find memory faults.
   export KINOLO_REPEATED_STARTS=2
 fi
-cmake -S . -B "$build" -DBUILD_TESTING=ON "${options[@]}"
+cmake -S . -B "$build" -DBUILD_TESTING=ON -DKINOLO_TESTS_REQUIRED=ON "${options[@]}"
 cmake --build "$build" -j "$(nproc)"
 if [ "$build" = build ]; then
-  bash scripts/build-windows.sh -DBUILD_TESTING=ON -DKINOLO_XPROBE="$PWD/build/tests/xprobe"
+  bash scripts/build-windows.sh -DBUILD_TESTING=ON -DKINOLO_TESTS_REQUIRED=ON -DKINOLO_XPROBE="$PWD/build/tests/xprobe"
 fi
 [ "$build_only" = no ] || exit 0
 status=0

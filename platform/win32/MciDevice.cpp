@@ -1,12 +1,12 @@
 #include "platform/win32/MediaDevice.h"
 
+#include "platform/win32/Mci.h"
 #include "platform/win32/WideText.h"
 
 #include <algorithm>
 #include <vector>
 
-#include <mmsystem.h>
-// After mmsystem.h, whose types it builds on.
+// After mmsystem.h (from Mci.h), whose types it builds on.
 #include <digitalv.h>
 
 namespace {
@@ -18,7 +18,7 @@ constexpr wchar_t DirectShowDevice[] = L"MPEGVideo";
 AnsiString ErrorText(MCIERROR error)
 {
     wchar_t text[256] = {};
-    if (!mciGetErrorStringW(error, text, 256))
+    if (!LoadMci().getErrorString(error, text, 256))
         return "MCI error " + std::to_string(error);
     return FromWide(text);
 }
@@ -26,7 +26,7 @@ AnsiString ErrorText(MCIERROR error)
 template <class Parameters>
 MCIERROR Send(MCIDEVICEID device, UINT command, DWORD flags, Parameters& parameters)
 {
-    return mciSendCommandW(device, command, flags, reinterpret_cast<DWORD_PTR>(&parameters));
+    return LoadMci().sendCommand(device, command, flags, reinterpret_cast<DWORD_PTR>(&parameters));
 }
 
 void Check(MCIERROR error)
@@ -208,5 +208,7 @@ private:
 
 std::unique_ptr<MediaDevice> OpenWithMci(const std::wstring& path, HWND display)
 {
+    if (LoadMci().sendCommand == nullptr)
+        throw EMCIDeviceError("the multimedia control interface (winmm.dll) is not in the system's folder");
     return std::make_unique<MciDevice>(path, display);
 }

@@ -8,7 +8,12 @@
 set -euo pipefail
 checkout=$(cd "$(dirname "$0")/../.." && pwd)
 root=$(realpath "$1")
-fail() { echo "first_command_test: $*" >&2; exit 1; }
+log=
+fail() {
+  [ -z "$log" ] || tail -30 "$log" >&2
+  echo "first_command_test: $*" >&2
+  exit 1
+}
 
 # The first line of the README's first shell block.
 command=$(awk '/^```sh$/ { getline; print; exit }' "$checkout/README.md")
@@ -20,25 +25,25 @@ echo "first_command_test: $command"
 
 work=$(mktemp -d /tmp/kinolo-first.XXXXXX)
 c++ -O2 -o "$work/xprobe" "$checkout/tests/tools/xprobe.cpp" -lX11 -lXfixes -lXss
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x720x24 -nolisten tcp 2>/dev/null)
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x720x24 -nolisten tcp 2>/dev/null)
+xserver=$!
 read -r -u 3 display
 export DISPLAY=:$display
-xserver=$(pgrep -n Xvfb)
-trap 'kill "$xserver" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'pkill -f "^build/kinolo voorbeeld\.avi$" || true; kill "$xserver" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 KINOLO_ROOT_DISPLAY=$DISPLAY bash "$checkout/scripts/debian-root.sh" run "$root" bash -c "$command" \
   > "$work/command.log" 2>&1 &
 run=$!
-said() { tail -30 "$work/command.log" >&2; }
+log=$work/command.log
 
 # Installing and building take minutes; the program then starts from the command's own shell.
 program=
 for _ in $(seq 1200); do
   program=$(pgrep -n -f '^build/kinolo voorbeeld\.avi$') && break
-  kill -0 $run 2>/dev/null || { said; fail "the command ended before the program started"; }
+  kill -0 $run 2>/dev/null || { fail "the command ended before the program started"; }
   sleep 1
 done
-[ -n "$program" ] || { said; fail "the program did not start within 20 minutes"; }
+[ -n "$program" ] || { fail "the program did not start within 20 minutes"; }
 
 # The sample film is a moving test pattern: over the whole screen, its corners are never black,
 # and the picture changes while it plays.
@@ -50,8 +55,8 @@ for _ in $(seq 100); do
   if ! grep -q '^0 0 0$' <<< "$first"; then shown=yes; break; fi
   sleep 0.1
 done
-[ $shown = yes ] || { said; fail "the sample film did not cover the screen: $first"; }
-read -r _ width height < <("$work/xprobe" windows "$program")
+[ $shown = yes ] || { fail "the sample film did not cover the screen: $first"; }
+read -r _ width height < <("$work/xprobe" windows "$program") || true
 [ "$width x $height" = "1280 x 720" ] || fail "the program's window is $width x $height, not the screen's 1280 x 720"
 changed=no
 first=$("$work/xprobe" pixel "${inside[@]}")
@@ -60,7 +65,7 @@ for _ in $(seq 40); do
   [ "$("$work/xprobe" pixel "${inside[@]}")" != "$first" ] && { changed=yes; break; }
 done
 [ $changed = yes ] || fail "the sample film's picture did not change in 4 s"
-pointer=$("$work/xprobe" cursor | head -1)
+read -r pointer _ < <("$work/xprobe" cursor) || true
 [ "$pointer" = blank ] || fail "the pointer is $pointer over the film"
 
 xdotool key Escape
@@ -68,5 +73,5 @@ status=0
 for _ in $(seq 100); do kill -0 $run 2>/dev/null || break; sleep 0.1; done
 kill -0 $run 2>/dev/null && { kill $run; fail "the program was still there 10 s after Esc"; }
 wait $run || status=$?
-[ $status -eq 0 ] || { said; fail "the command ended with $status"; }
+[ $status -eq 0 ] || { fail "the command ended with $status"; }
 echo "first_command_test: installed, built and played the sample film over the screen; Esc ended it with 0"

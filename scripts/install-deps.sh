@@ -20,8 +20,10 @@ tests=(libgtest-dev python3 xvfb xauth xdotool x11-utils x11-xserver-utils xclip
 windows=(g++-mingw-w64-x86-64 python3 zip wixl msitools osslsigncode openssl)
 wine=(wine wine64 gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav)
 
-# KDE's compositor alone: with what it recommends it would bring most of a Plasma desktop.
-tests_alone=(kwin-wayland)
+# KDE's compositor alone: with what it recommends it would bring most of a Plasma desktop. Debian's
+# own package checks, lintian and hardening-check (in devscripts), without the rest of a packager's
+# tools.
+tests_alone=(kwin-wayland lintian devscripts)
 
 bench=(mpv wf-recorder gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x)
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the Windows Installer package from a built program file and its sample film, with wixl:
+# Makes the Windows Installer package from a built program file and its sample film (with the
+# licence and the notices of what the program file has linked in), with wixl:
 #   scripts/make-msi.sh OUTPUT.msi PRODUCT_VERSION PROGRAM_FILE SAMPLE_FILM
 # PRODUCT_VERSION has three fields: Windows Installer compares only the first three, so every
 # release must change one of them (CMake maps 1.0.1.18 to 1.0.118; see the README).
@@ -17,7 +18,8 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp "$program" "$stage/kinolo.exe"
 cp "$film" "$stage/voorbeeld.wmv"
-cp "$source_dir/app/icon/kinolo.ico" "$source_dir/app/kinolo.wxs" "$stage/"
+cp "$source_dir/app/icon/kinolo.ico" "$source_dir/app/kinolo.wxs" "$source_dir/app/THIRD-PARTY-NOTICES.txt" "$stage/"
+cp "$source_dir/LICENSE" "$stage/LICENSE.txt"
 {
   echo '<?xml version="1.0" encoding="utf-8"?>'
   echo '<Include>'

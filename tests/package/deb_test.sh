@@ -14,10 +14,27 @@ deb=$build/kinolo_1.0.1.18_amd64.deb
 dpkg-deb -f "$deb" Depends | grep -q libmpv2 || fail "the runtime dependencies were not found"
 dpkg-deb -f "$deb" Recommends | grep -q qt6-translations-l10n || fail "Qt's translations are not recommended"
 
+# Debian's own package checker: no error and no warning, and no tag overridden but the program's
+# folder in /opt (the override says why).
+report=$(lintian --tag-display-limit 0 --fail-on error,warning "$deb" 2>&1) || fail "lintian found faults:"$'\n'"$report"
+# (An overridden tag that is shown counts as a fault.)
+report=$(lintian --tag-display-limit 0 --show-overrides "$deb" 2>&1) || true
+overridden=$(awk '/^O: / { print $3 }' <<< "$report" | sort -u)
+[ "$overridden" = dir-or-file-in-opt ] || fail "lintian tags overridden: ${overridden:-none}"$'\n'"$report"
+
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y "$deb" > /dev/null
 trap 'apt-get purge -y kinolo > /dev/null 2>&1 || true' EXIT
 [ -x /opt/kinolo/kinolo ] && command -v kinolo > /dev/null || fail "not installed where expected"
+# Debian 12's C library start files carry no mark of control-flow protection, so no program linked
+# there has the mark, however its own code was built; there the program's own instructions are
+# read for it.
+cf_check=()
+if ! readelf -n "$(gcc -print-file-name=Scrt1.o)" | grep -q 'IBT, SHSTK'; then
+  cf_check=(--nocfprotection)
+  [ "$(objdump -d /opt/kinolo/kinolo | grep -c endbr64)" -gt 0 ] || fail "the program was built without control-flow protection"
+fi
+report=$(hardening-check "${cf_check[@]}" /opt/kinolo/kinolo) || fail "hardening-check:"$'\n'"$report"
 [ -f /usr/share/applications/kinolo.desktop ] && [ -f /usr/share/icons/hicolor/32x32/apps/kinolo.png ] ||
   fail "desktop entry or icon missing"
 report=$(desktop-file-validate /usr/share/applications/kinolo.desktop 2>&1) && [ -z "$report" ] ||

@@ -10,6 +10,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
+from pe import RESOURCE_ENTRY, ProgramFile
+
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 
 
@@ -40,22 +42,9 @@ def resources(data):
 
 def program_resources(data):
     """(type, name, language, bytes) of each resource in a 64-bit Windows program file."""
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    assert data[pe:pe + 4] == b"PE\0\0", "not a Windows program file"
-    sections, optional_size = struct.unpack_from("<H", data, pe + 6)[0], struct.unpack_from("<H", data, pe + 20)[0]
-    optional = pe + 24
-    assert struct.unpack_from("<H", data, optional)[0] == 0x20B, "not a 64-bit program file"
-    resource_rva = struct.unpack_from("<I", data, optional + 112 + 2 * 8)[0]
-    table = optional + optional_size
-    mapping = [struct.unpack_from("<IIII", data, table + 40 * i + 8) for i in range(sections)]
-
-    def offset_of(rva):
-        for virtual_size, address, raw_size, raw in mapping:
-            if address <= rva < address + max(virtual_size, raw_size):
-                return raw + rva - address
-        raise ValueError(f"address {rva:#x} is in no section")
-
-    base = offset_of(resource_rva)
+    program = ProgramFile(data)
+    base = program.offset_of(program.directory(RESOURCE_ENTRY)[0])
+    offset_of = program.offset_of
 
     def entries(directory):
         named, numbered = struct.unpack_from("<HH", data, base + directory + 12)

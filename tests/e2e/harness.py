@@ -28,9 +28,10 @@ def near(colour, wanted, tolerance=90):
 
 
 class Run:
-    """One run of the program, started from a folder other than its own."""
+    """One run of the program, started from a folder other than its own (the temporary one unless
+    given)."""
 
-    def __init__(self, x, folder, *arguments, user=None, extra_env=None, launcher=()):
+    def __init__(self, x, folder, *arguments, user=None, extra_env=None, launcher=(), cwd=None):
         self.x = x
         self.log = tempfile.TemporaryFile()
         env = x.env if user is None else {k: v for k, v in x.env.items() if k != "XDG_RUNTIME_DIR"}
@@ -38,7 +39,7 @@ class Run:
         # Windows the test has closed: they may stay mapped a moment after the key that closed them.
         self.closed_windows = []
         self.process = subprocess.Popen([*launcher, str(folder.program), *arguments], env=env,
-                                        cwd=tempfile.gettempdir(), stdin=subprocess.DEVNULL, stdout=self.log,
+                                        cwd=cwd or tempfile.gettempdir(), stdin=subprocess.DEVNULL, stdout=self.log,
                                         stderr=self.log, user=user)
 
     def running(self):
@@ -95,8 +96,8 @@ class EndToEnd(unittest.TestCase):
         for run in self.runs:
             run.kill()
 
-    def start(self, *arguments, user=None, extra_env=None):
-        run = Run(self.x, self.folder, *arguments, user=user, extra_env=extra_env, launcher=self.launcher)
+    def start(self, *arguments, user=None, extra_env=None, cwd=None):
+        run = Run(self.x, self.folder, *arguments, user=user, extra_env=extra_env, launcher=self.launcher, cwd=cwd)
         self.runs.append(run)
         return run
 

@@ -26,15 +26,22 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get install -y "$deb" > /dev/null
 trap 'apt-get purge -y kinolo > /dev/null 2>&1 || true' EXIT
 [ -x /opt/kinolo/kinolo ] && command -v kinolo > /dev/null || fail "not installed where expected"
-# Debian 12's C library start files carry no mark of control-flow protection, so no program linked
-# there has the mark, however its own code was built; there the program's own instructions are
-# read for it.
-cf_check=()
-if ! readelf -n "$(gcc -print-file-name=Scrt1.o)" | grep -q 'IBT, SHSTK'; then
-  cf_check=(--nocfprotection)
+# Each architecture's own protections only. Control-flow protection is x86's: the C library's start
+# files of Debian 12 and 13 carry no mark of it, so no program linked there has the mark, however
+# its own code was built; there the program's own instructions are read for it. Branch protection
+# is AArch64's, which Debian 13's hardening-check asks for on every architecture.
+architecture=$(dpkg --print-architecture)
+checks=()
+if [ "$architecture" != amd64 ]; then
+  checks+=(--nocfprotection)
+elif ! readelf -n "$(gcc -print-file-name=Scrt1.o)" | grep -q 'IBT, SHSTK'; then
+  checks+=(--nocfprotection)
   [ "$(objdump -d /opt/kinolo/kinolo | grep -c endbr64)" -gt 0 ] || fail "the program was built without control-flow protection"
 fi
-report=$(hardening-check "${cf_check[@]}" /opt/kinolo/kinolo) || fail "hardening-check:"$'\n'"$report"
+if [ "$architecture" != arm64 ] && grep -q nobranchprotection "$(command -v hardening-check)"; then
+  checks+=(--nobranchprotection)
+fi
+report=$(hardening-check "${checks[@]}" /opt/kinolo/kinolo) || fail "hardening-check:"$'\n'"$report"
 [ -f /usr/share/applications/kinolo.desktop ] && [ -f /usr/share/icons/hicolor/32x32/apps/kinolo.png ] ||
   fail "desktop entry or icon missing"
 report=$(desktop-file-validate /usr/share/applications/kinolo.desktop 2>&1) && [ -z "$report" ] ||

@@ -85,7 +85,7 @@ class PlantedLibraries(WineDesktop):
         run = self.start("quadrants.avi", cwd=current, extra_env={
             "KINOLO_WINE_DLL_OVERRIDES": self.overrides(name), "WINEDEBUG": WINE_TRACE,
             "KINOLO_PLANTED_MARKERS": windows_path(markers)})
-        missed = self.shown_or_missed()
+        missed = self.shown_or_missed(run)
         self.x.key("Escape")
         status = run.wait_exit(10)
         loads = [marker.read_text(errors="replace") for marker in markers.iterdir()]
@@ -95,8 +95,14 @@ class PlantedLibraries(WineDesktop):
                          if 'Loaded L"' in line and f"\\\\{name}.dll".lower() in line.lower() and ": native" in line]
         return loads, first_act, planted_loads, missed, status, run
 
-    def shown_or_missed(self):
-        return self.corner_never_filled(timeout_ms=20000)
+    def shown_or_missed(self, run):
+        """None once the film fills the screen; else what it never filled, as soon as the program
+        has gone (a planted library of its start may end it at once) or after 20 s."""
+        deadline = time.monotonic() + 20
+        while True:
+            missed = self.corner_never_filled(timeout_ms=500)
+            if missed is None or not run.running() or time.monotonic() > deadline:
+                return missed
 
     def assert_played(self, name, missed, status, run):
         output = "\n".join(line for line in run.output().splitlines() if "kinolo." in line)
@@ -142,9 +148,9 @@ class PlantedLibrariesInAStockPrefix(PlantedLibraries):
     desktop = (("openbox", "--sm-disable"),)
     program_env = {"KINOLO_DETAILS": "1"}
 
-    def shown_or_missed(self):
+    def shown_or_missed(self, run):
         deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
+        while time.monotonic() < deadline and run.running():
             if any(window.class_name == "KinoloForm" for window in self.prefix.windows()):
                 time.sleep(1)
                 return None

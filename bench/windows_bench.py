@@ -187,11 +187,14 @@ def main():
         players["bare MCI, fitted after the start"] = ([*prefix.launcher, str(bare), "mci-fitted"], no_foundation)
         for step in ("in a panel", "in a panel, on a thread", "fitted after the start"):
             anchors[f"bare MCI, {step}"] = "bare MCI"
+    # Every build of the program takes a film's name in its own folder; the others a path.
+    programs = {player for player in players if player.startswith("kinolo")}
     for also in arguments.also:
         label, _, program = also.partition("=")
         copy = folder.path / f"{label}.exe"
         copy.write_bytes(Path(program).read_bytes())
         players[label] = ([*prefix.launcher, str(copy)], details)
+        programs.add(label)
     players["mpv (native)"] = (["mpv", "--no-config", "--really-quiet", "--fs", "--no-keepaspect", "--vo=x11", "--no-osc",
                                 "--cursor-autohide=always", "--keep-open=no"], {})
     results = {(kind, player): [] for kind in KINDS for player in players}
@@ -202,8 +205,7 @@ def main():
                 # Each run in another order, so that no player always comes right after another.
                 for player in order[run % len(order):] + order[:run % len(order)]:
                     command, env = players[player]
-                    # The program takes a name in its own folder; the others a path.
-                    film = name if player.startswith("kinolo") else str(folder.path / name)
+                    film = name if player in programs else str(folder.path / name)
                     results[(kind, player)].append(one_run(x, command, film, env))
     finally:
         prefix.remove()

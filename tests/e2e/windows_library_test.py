@@ -19,7 +19,7 @@ import time
 import unittest
 from pathlib import Path
 
-from windows_test import WINE_FAULT_AT_THE_END, WINE_MAJOR_VERSION, WineDesktop
+from windows_test import END_LINE, WINE_FAULT_AT_THE_END, WINE_MAJOR_VERSION, WineDesktop
 from winesession import windows_path
 
 sys.path.insert(0, str(Path(__file__).parents[1] / "package"))
@@ -109,6 +109,10 @@ class PlantedLibraries(WineDesktop):
         self.assertIsNone(missed, f"{name}: the film did not fill the screen\n{output}")
         self.assertIn(status, (0, WINE_FAULT_AT_THE_END) if WINE_MAJOR_VERSION < 10 else (0,),
                       f"{name}: exit status {status}\n{output}")
+        if status == WINE_FAULT_AT_THE_END:
+            self.assertIn(END_LINE, run.output(), f"{name}: Wine faulted before the program's end\n{output}")
+            print(f"windows_library_test: {name}: the program ended, then Wine {WINE_MAJOR_VERSION} faulted in its own"
+                  " end of the process", file=sys.stderr)
 
     def test_no_library_planted_beside_the_program_or_in_the_current_folder_is_loaded(self):
         wines = []

@@ -4,24 +4,33 @@
 
 #include <cstdio>
 
+namespace {
+
+template <class Function>
+Function Find(HMODULE library, const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+} // namespace
+
 const Foundation& LoadFoundation()
 {
     static const Foundation foundation = [] {
         Foundation loaded;
         // Only from the system's own folder, never from the program's or the current one; the
-        // player first, so that a system without it loads nothing more.
-        const HMODULE player = LoadLibraryExW(L"mfplay.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        if (player == nullptr)
+        // engine first, so that a system without it loads nothing more.
+        const HMODULE engine = LoadLibraryExW(L"mfmediaengine.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (engine == nullptr)
             return loaded;
         loaded.platform = LoadLibraryExW(L"mfplat.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         if (loaded.platform == nullptr)
             return loaded;
-        loaded.startup = reinterpret_cast<StartupFunction>(
-            reinterpret_cast<void*>(GetProcAddress(loaded.platform, "MFStartup")));
-        loaded.shutdown = reinterpret_cast<ShutdownFunction>(
-            reinterpret_cast<void*>(GetProcAddress(loaded.platform, "MFShutdown")));
-        loaded.createPlayer = reinterpret_cast<CreatePlayerFunction>(
-            reinterpret_cast<void*>(GetProcAddress(player, "MFPCreateMediaPlayer")));
+        loaded.startup = Find<StartupFunction>(loaded.platform, "MFStartup");
+        loaded.shutdown = Find<ShutdownFunction>(loaded.platform, "MFShutdown");
+        loaded.createAttributes = Find<CreateAttributesFunction>(loaded.platform, "MFCreateAttributes");
+        loaded.createDxgiManager = Find<CreateDxgiManagerFunction>(loaded.platform, "MFCreateDXGIDeviceManager");
+        loaded.engineClassObject = Find<GetClassObjectFunction>(engine, "DllGetClassObject");
         return loaded;
     }();
     return foundation;

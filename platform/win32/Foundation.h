@@ -1,31 +1,36 @@
 #pragma once
 
-#include "platform/win32/Native.h"
-
-#include <mfplay.h>
+#include "platform/win32/MediaEngineApi.h"
 
 // Media Foundation, loaded when first needed and never imported: an N edition of Windows without
 // its Media Feature Pack has no Media Foundation, and a program importing it would not start there
 // at all.
-using CreatePlayerFunction = HRESULT(WINAPI*)(LPCWSTR, BOOL, MFP_CREATION_OPTIONS, IMFPMediaPlayerCallback*, HWND,
-                                              IMFPMediaPlayer**);
 using StartupFunction = HRESULT(WINAPI*)(ULONG, DWORD);
 using ShutdownFunction = HRESULT(WINAPI*)();
+using CreateAttributesFunction = HRESULT(WINAPI*)(IMFAttributes**, UINT32);
+using CreateDxgiManagerFunction = HRESULT(WINAPI*)(UINT*, IMFDXGIDeviceManager**);
+using GetClassObjectFunction = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
 
 // Media Foundation's own numbers, so that nothing of its libraries needs linking.
 inline constexpr ULONG FoundationVersion = 0x00020070;
 inline constexpr DWORD FullStartup = 0;
-inline constexpr GUID MajorTypeAttribute = {0x48eba18e, 0xf8c9, 0x4687, {0xbf, 0x11, 0x0a, 0x74, 0xc9, 0xf9, 0x6a, 0x8f}};
-inline constexpr GUID VideoMajorType = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-inline constexpr GUID AudioMajorType = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-inline constexpr DWORD StretchedToTheWindow = 0; // MFVideoARMode_None
 
 // Null where the system lacks it.
 struct Foundation {
-    CreatePlayerFunction createPlayer = nullptr;
     StartupFunction startup = nullptr;
     ShutdownFunction shutdown = nullptr;
+    CreateAttributesFunction createAttributes = nullptr;
+    CreateDxgiManagerFunction createDxgiManager = nullptr;
+    // The Media Engine's library's own class object, not the registry's: what is made is what was
+    // loaded from the system's folder.
+    GetClassObjectFunction engineClassObject = nullptr;
     HMODULE platform = nullptr;
+
+    bool Complete() const
+    {
+        return startup != nullptr && shutdown != nullptr && createAttributes != nullptr &&
+               createDxgiManager != nullptr && engineClassObject != nullptr;
+    }
 };
 
 // The libraries stay loaded for the rest of the run once found (loading again costs time, and an

@@ -27,10 +27,10 @@ public:
     virtual void Repaint() {}
 };
 
-// Media Foundation's player, drawing into the whole of the given window (made for the picture,
-// never shown by the device itself). Raises EMCIDeviceError where Media Foundation is not on the
-// system (an N edition without its Media Feature Pack) or refuses the film; gives up after the
-// bound.
+// Media Foundation's Media Engine, its frames presented stretched over the whole of the given
+// window (made for the picture). Raises EMCIDeviceError where Media Foundation or Direct3D 11 is
+// not on the system (an N edition without its Media Feature Pack), where the engine refuses the
+// film, or where the film has sound and the system no sound output; gives up after the bound.
 std::unique_ptr<MediaDevice> OpenWithMediaFoundation(const std::wstring& path, HWND video, DWORD boundMs);
 
 // The multimedia control interface: the device the film's type names, else the DirectShow one,

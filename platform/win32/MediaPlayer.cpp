@@ -64,8 +64,8 @@ struct TMediaPlayer::Device {
         // closed first, while the window it draws in is still there.
         SetWindowSubclass(panel, &Device::PanelMessage, reinterpret_cast<UINT_PTR>(this),
                           reinterpret_cast<DWORD_PTR>(this));
-        // Media Foundation's player draws over the whole of a window of its own, placed at the
-        // display rectangle; it is black until the first picture.
+        // The Media Engine's picture is presented over the whole of a window of its own, placed at
+        // the display rectangle; it is black until the first picture.
         RegisterWindowClass(VideoClass, &Device::VideoMessage);
         RECT client;
         GetClientRect(panel, &client);
@@ -187,7 +187,7 @@ private:
         });
     }
 
-    // The player repaints its picture when asked to; it is asked without waiting for it.
+    // The device presents its picture again when asked to; it is asked without waiting for it.
     static LRESULT CALLBACK VideoMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
         return Guarded(window, [&] { return VideoWindowMessage(window, message, wParam, lParam); });

@@ -3,14 +3,15 @@
 the first picture on the screen, CPU for a whole 10 s film (the program's process, Wine's server and
 the X server) and peak memory, for MPG, WMV, MP4 and AVI; and the program file's size. Each device's
 bare program (bare_player.exe: the least a program does to play a film over the screen with MCI's
-DirectShow device or Media Foundation's player) runs in the same prefix and the same run, as the
+DirectShow device or Media Foundation's old player, MFPlay; bare_engine.exe: the same with Media
+Foundation's Media Engine, the program's device) runs in the same prefix and the same run, as the
 anchor the program's rows are set against; mpv plays the same films natively beside them.
 
     python3 bench/windows_bench.py [--runs N] [--also LABEL=PROGRAM.exe ...] [--steps]
         (after scripts/test.sh, which builds both sides)
 
-The devices: Media Foundation (only where Wine's prefix has its player: Wine 10 and later) and MCI
-(Media Foundation's player taken away, as on an N edition). --also adds another build of the
+The devices: Media Foundation's Media Engine (only where Wine shows a Direct3D picture in a child
+window: Wine 10 and later) and MCI (the Media Engine taken away, as on an N edition). --also adds another build of the
 program, as it chooses its device itself (for a change measured against the code before it).
 --steps adds the bare program's steps towards the program's own way with MCI: the picture drawn in a
 panel it gives the device, that done from a thread of its own, and the film started before the
@@ -40,6 +41,7 @@ from xsession import HEIGHT, WIDTH, ProgramFolder, XServer  # noqa: E402
 
 PROGRAM = ROOT / "build-windows" / "kinolo.exe"
 BARE_PLAYER = ROOT / "build-windows" / "tests" / "win32" / "bare_player.exe"
+BARE_ENGINE = ROOT / "build-windows" / "tests" / "win32" / "bare_engine.exe"
 QUADRANTS = ("color=c=red:s=320x240:r=25[a];color=c=0x00ff00:s=320x240:r=25[b];color=c=blue:s=320x240:r=25[c];"
              "color=c=yellow:s=320x240:r=25[d];[a][b]hstack[top];[c][d]hstack[bottom];[top][bottom]vstack,"
              "format=yuv420p")
@@ -167,17 +169,20 @@ def main():
     details = {"KINOLO_DETAILS": "1"}
     bare = folder.path / "bare_player.exe"
     bare.write_bytes(BARE_PLAYER.read_bytes())
+    bare_engine = folder.path / "bare_engine.exe"
+    bare_engine.write_bytes(BARE_ENGINE.read_bytes())
     players = {}
     # Each of the program's rows with the bare program of its device, its anchor.
     anchors = {}
     if wine_major_version() >= 10:
         players["kinolo, Media Foundation"] = ([*prefix.launcher, str(folder.program)], details)
+        players["bare Media Engine"] = ([*prefix.launcher, str(bare_engine), "engine"], {})
         players["bare MFPlay"] = ([*prefix.launcher, str(bare), "mfplay"], {})
-        anchors["kinolo, Media Foundation"] = "bare MFPlay"
+        anchors["kinolo, Media Foundation"] = "bare Media Engine"
         if arguments.steps:
             players["bare MFPlay, fitted after the start"] = ([*prefix.launcher, str(bare), "mfplay-fitted"], {})
             anchors["bare MFPlay, fitted after the start"] = "bare MFPlay"
-    no_foundation = {"KINOLO_WINE_DLL_OVERRIDES": "mfplay=d"}
+    no_foundation = {"KINOLO_WINE_DLL_OVERRIDES": "mfmediaengine=d"}
     players["kinolo, MCI"] = ([*prefix.launcher, str(folder.program)], {**details, **no_foundation})
     players["bare MCI"] = ([*prefix.launcher, str(bare), "mci"], no_foundation)
     anchors["kinolo, MCI"] = "bare MCI"

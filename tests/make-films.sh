@@ -36,6 +36,8 @@ make quadrants.wmv -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:s
   -c:v wmv2 -q:v 2 -c:a wmav2 -b:a 64k
 make quadrants.mp4 -filter_complex "$quadrants" -f lavfi -i sine=frequency=440:sample_rate=44100 -t 4 \
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 64k
+# The same without its sound, for a system with no sound output.
+[ -s silent.mp4 ] || ff -i quadrants.mp4 -an -c copy silent.mp4
 # The kinds that only Windows' Media Foundation plays of its own: H.264 in Matroska, VP9 in WebM;
 # and an old Video for Windows codec that only its AVI device plays.
 [ -s quadrants.mkv ] || ff -i quadrants.mp4 -c copy quadrants.mkv

@@ -29,9 +29,9 @@ from windows_program_test import COMMON_CONTROLS, KNOWN_LIBRARIES  # noqa: E402
 PLANTED = os.environ.get("KINOLO_PLANTED_LIBRARY", "planted.dll")
 # Imported by the program file; loaded by it at run time (the media devices and what MCI loads for
 # them); system libraries known to load others.
-IMPORTED = ["advapi32", "comctl32", "comdlg32", "gdi32", "kernel32", "msvcrt", "ole32", "user32"]
-LOADED = ["winmm", "mfplat", "mfplay", "mciqtz32", "mciavi32", "quartz", "msacm32", "msvfw32", "avifil32",
-          "devenum"]
+IMPORTED = ["advapi32", "comctl32", "comdlg32", "gdi32", "kernel32", "msvcrt", "ole32", "oleaut32", "user32"]
+LOADED = ["winmm", "mfplat", "mfmediaengine", "d3d11", "dxgi", "mmdevapi", "mciqtz32", "mciavi32", "quartz",
+          "msacm32", "msvfw32", "avifil32", "devenum"]
 LOADING_OTHERS = ["version", "uxtheme", "dwmapi", "oleacc", "propsys", "cryptbase", "wtsapi32", "windowscodecs",
                   "imm32", "shcore"]
 # The program's first act: every later load comes from the system's folder. Wine's relay trace

@@ -13,6 +13,7 @@ from pathlib import Path
 
 import sound_test
 from harness import BLACK, BLUE, CLOSING, CORNERS, END_TIME_SCALE, FILMS, GREEN, RED, YELLOW, EndToEnd, near
+from sound import SoundServer
 from winesession import BOX_CLASS, FORM_CLASS, WinePrefix, wine_major_version, windows_path
 from xsession import HEIGHT, WIDTH
 
@@ -33,13 +34,11 @@ class WineDesktop(EndToEnd):
     """The Windows program in a Wine prefix of the test class's own.
 
     Its films play through the system's MCI devices, as on an N edition of Windows without its
-    Media Feature Pack: Wine 8's prefix has no Media Foundation player at all, and Wine 10's is
-    taken away here (Wine 10's video renderer keeps a film's proportions whatever it is asked, so
-    no picture of Media Foundation's would reach the screen's corners there; Windows stretches it
-    as asked). WindowsMediaFoundation runs the films through Media Foundation."""
+    Media Feature Pack: Wine 8's prefix has no Media Engine at all, and Wine 10's is taken away
+    here. WindowsMediaFoundation runs the films through the Media Engine."""
 
     program_name = "kinolo.exe"
-    program_env = {"KINOLO_WINE_DLL_OVERRIDES": "mfplay=d", "KINOLO_DETAILS": "1"}
+    program_env = {"KINOLO_WINE_DLL_OVERRIDES": "mfmediaengine=d", "KINOLO_DETAILS": "1"}
     stock_prefix = False
 
     @classmethod
@@ -425,14 +424,25 @@ class WindowsEndToEnd(WineDesktop, OpensThatNeverReturn):
 
 @unittest.skipIf(WINE_MAJOR_VERSION >= 10, "Wine 10's prefixes are the test build's own")
 class WindowsInAStockPrefix(WineDesktop, OpensThatNeverReturn):
-    """A Wine 8 prefix as Wine makes it, as on a stock Windows: Media Foundation's player present,
-    Direct3D through OpenGL, the windows managed by the desktop's window manager. Wine 8's player
-    draws no picture in a virtual X server, so these tests read the window, the boxes and the end,
-    not the film."""
+    """A Wine 8 prefix as Wine makes it, as on a stock Windows: Media Foundation's Media Engine
+    present, Direct3D through OpenGL, the windows managed by the desktop's window manager, and a
+    sound output (without one, films with sound go to MCI). Wine 8 shows no Direct3D picture in a
+    child window (a bare program shows the engine's frames in a top-level window and none in a
+    child), so these tests read the window, the boxes and the end, not the film."""
 
     stock_prefix = True
     desktop = (("openbox", "--sm-disable"),)
     program_env = {"KINOLO_DETAILS": "1"}
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.sound = SoundServer(cls.x.env)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sound.stop()
+        super().tearDownClass()
 
     def test_each_kind_of_film_opens_over_the_whole_screen_and_esc_ends_it(self):
         for film in ["quadrants.mp4", "quadrants.wmv", "quadrants.avi", "quadrants.mpg", "quadrants.mkv"]:
@@ -468,42 +478,32 @@ class WindowsInAStockPrefix(WineDesktop, OpensThatNeverReturn):
                 self.assert_ends_at_once(run, "Return")
 
 
-# Points inside a 4:3 picture on the screen whether it is stretched or letterboxed, one in each
-# quadrant, with the quadrant's colour.
-INSIDE_THE_PICTURE = [((WIDTH // 2 - WIDTH // 5, HEIGHT // 4), RED), ((WIDTH // 2 + WIDTH // 5, HEIGHT // 4), GREEN),
-                      ((WIDTH // 2 - WIDTH // 5, 3 * HEIGHT // 4), BLUE),
-                      ((WIDTH // 2 + WIDTH // 5, 3 * HEIGHT // 4), YELLOW)]
-
-
-@unittest.skipIf(WINE_MAJOR_VERSION < 10, "Wine 8's prefix has no Media Foundation player")
+@unittest.skipIf(WINE_MAJOR_VERSION < 10, "Wine 8 shows no Direct3D picture in a child window")
 class ThroughMediaFoundation(WineDesktop):
-    """Films through Media Foundation, as on a stock Windows 10 or 11. Wine 10's renderer keeps the
-    film's proportions (Windows stretches, as asked): the picture is looked for inside the
-    letterbox, and the window's black must cover the rest of the screen."""
+    """Films through the Media Engine, as on a stock Windows 10 or 11 with a sound output: the
+    picture is stretched over the whole screen."""
 
     program_env = {"KINOLO_DETAILS": "1"}
+    with_sound_output = True
 
-    def assert_picture_shows(self, run=None, timeout_ms=20000):
-        said = run.output() if run else ""
-        for (x, y), colour in INSIDE_THE_PICTURE:
-            self.assertIsNotNone(self.x.wait_pixel(x, y, colour, timeout_ms=timeout_ms),
-                                 f"{x},{y} never showed {colour}: {self.x.pixel(x, y)}\n{said}")
-        for (x, y), colour in CORNERS:
-            shown = self.x.pixel(x, y)
-            self.assertTrue(near(shown, colour) or near(shown, BLACK, 10), f"corner {x},{y}: {shown}")
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.sound = SoundServer(cls.x.env) if cls.with_sound_output else None
 
-    # Through MCI, which stretches the picture over the whole screen.
+    @classmethod
+    def tearDownClass(cls):
+        if cls.sound:
+            cls.sound.stop()
+        super().tearDownClass()
+
     def assert_corners_filled(self, run):
         missed = self.corner_never_filled(timeout_ms=20000)
         self.assertIsNone(missed, f"{missed}: {run.output()}")
 
-    # For the tests shared with the Linux build, which look for the film over the whole screen.
-    def assert_film_fills_screen(self, timeout_ms=20000):
-        self.assert_picture_shows(timeout_ms=timeout_ms)
-
 
 class WindowsMediaFoundation(ThroughMediaFoundation):
-    def test_films_of_every_kind_play_through_media_foundation_until_esc(self):
+    def test_films_of_every_kind_play_stretched_over_the_whole_screen_until_esc(self):
         shutil.copy2(Path(FILMS) / "quadrants.mp4", self.folder.path / "mp4-inside.avi")
         shutil.copy2(Path(FILMS) / "quadrants.mp4", self.folder.path / "quadrants.mov")
         for film in ["quadrants.mp4", "quadrants.mov", "quadrants.mkv", "quadrants.webm", "quadrants.wmv",
@@ -511,50 +511,78 @@ class WindowsMediaFoundation(ThroughMediaFoundation):
             with self.subTest(film=film):
                 self.x.paint_root()
                 run = self.start(film)
-                self.assert_picture_shows(run)
+                self.assert_corners_filled(run)
                 self.assertIn(f"{film}' opened with Media Foundation", run.output())
                 self.assertTrue(self.x.pointer_blank(), "the pointer shows over the film")
-                self.x.key("Escape")
-                self.assert_ends_with_zero(run)
+                self.assert_ends_at_once(run, "Escape")
                 self.assertFalse(self.x.pointer_blank(), "the pointer stays hidden after the end")
 
     def test_a_film_with_two_video_streams_shows_its_first_and_no_window_of_the_devices(self):
         run = self.start("two-pictures.mpg")
-        self.assert_picture_shows(run)
+        self.assert_corners_filled(run)
         self.assert_no_window_but_the_programs(run)
-        self.x.key("Escape")
-        self.assert_ends_with_zero(run)
+        self.assert_ends_at_once(run, "Escape")
 
     def test_the_last_picture_stays_after_the_end_until_esc(self):
         run = self.start("short.avi")
-        self.assert_picture_shows(run)
+        self.assert_corners_filled(run)
         time.sleep(3.0)
-        self.assertTrue(run.running(), run.output())
-        for (x, y), colour in INSIDE_THE_PICTURE:
-            self.assertTrue(near(self.x.pixel(x, y), colour), f"{x},{y}: {self.x.pixel(x, y)}")
-        self.x.key("Escape")
-        self.assert_ends_with_zero(run)
+        self.assert_still_showing(run)
+        self.assert_ends_at_once(run, "Escape")
 
-    def test_a_film_media_foundation_refuses_plays_through_mci(self):
+    def test_a_film_the_engine_refuses_plays_through_mci(self):
         run = self.start("cinepak.avi")
         self.assert_corners_filled(run)
         self.assertIn("cinepak.avi' opened with MCI (Media Foundation: ", run.output())
-        self.x.key("Escape")
-        self.assert_ends_with_zero(run)
+        self.assert_ends_at_once(run, "Escape")
 
-    def test_without_media_foundation_the_system_device_plays_the_film(self):
-        run = self.start("quadrants.avi", extra_env={"KINOLO_WINE_DLL_OVERRIDES": "mfplay=d"})
+    def test_without_the_media_engine_the_system_device_plays_the_film(self):
+        run = self.start("quadrants.avi", extra_env={"KINOLO_WINE_DLL_OVERRIDES": "mfmediaengine=d"})
         self.assert_corners_filled(run)
         self.assertIn("quadrants.avi' opened with MCI (Media Foundation: Media Foundation is not installed)",
                       run.output())
-        self.x.key("Escape")
-        self.assert_ends_with_zero(run)
+        self.assert_ends_at_once(run, "Escape")
 
-    def test_the_reason_for_a_film_no_device_opens_names_what_each_said(self):
-        run = self.start("garbage.avi")
-        self.read_system_box(run)
-        self.assert_ends_with_zero(run)
-        self.assertRegex(run.output(), r"garbage\.avi' could not be opened: Media Foundation: .+; MCI: .+")
+    def test_garbage_missing_and_empty_films_each_give_their_box_and_name_what_each_device_said(self):
+        cases = [("garbage.avi", "kan niet worden geopend", r"garbage\.avi' could not be opened: Media Foundation: .+; MCI: .+"),
+                 ("empty.avi", "kan niet worden geopend", r"empty\.avi' could not be opened: Media Foundation: .+; MCI: .+"),
+                 ("nope.avi", "is niet gevonden", None)]
+        for film, said, reason in cases:
+            with self.subTest(film=film):
+                run = self.start(film)
+                _, text = self.read_system_box(run)
+                self.assertEqual(text, "'" + self.folder_in_windows + film + "' " + said +
+                                 CLOSING.replace("\n", "\r\n"), run.output())
+                self.assert_ends_with_zero(run)
+                if reason:
+                    self.assertRegex(run.output(), reason)
+
+    def test_a_film_damaged_after_its_start_leaves_its_box_or_its_last_picture(self):
+        for film in ["broken-middle.avi", "truncated.mp4"]:
+            with self.subTest(film=film):
+                run = self.start(film)
+                boxes = self.prefix.wait_window(BOX_CLASS, timeout=6)
+                if boxes:
+                    self.read_system_box(run)
+                    self.assert_ends_with_zero(run)
+                    continue
+                self.assertTrue(run.running(), run.output())
+                self.assert_ends_at_once(run, "Escape")
+
+
+class WindowsMediaFoundationWithoutSound(ThroughMediaFoundation):
+    """A system with no sound output: the engine would wait for one before its first picture."""
+
+    with_sound_output = False
+
+    def test_a_film_with_sound_plays_through_mci_and_one_without_through_the_engine(self):
+        for film, device in [("quadrants.mp4", "MCI (Media Foundation: the film has sound and the system has no"
+                                               " sound output)"), ("silent.mp4", "Media Foundation")]:
+            with self.subTest(film=film):
+                run = self.start(film)
+                self.assert_corners_filled(run)
+                self.assertIn(f"{film}' opened with {device}", run.output())
+                self.assert_ends_at_once(run, "Escape")
 
 
 class WindowsMediaFoundationSound(ThroughMediaFoundation, sound_test.WithASoundServer):

@@ -1,6 +1,7 @@
 #include "platform/win32/MediaDevice.h"
 
 #include <atomic>
+#include <future>
 
 #include "platform/win32/ComPointer.h"
 #include "platform/win32/DeviceThread.h"
@@ -123,10 +124,12 @@ public:
         const Foundation& foundation = LoadFoundation();
         if (!foundation.Complete())
             throw EMCIDeviceError("Media Foundation is not installed");
+        // The graphics device is made while Media Foundation starts up.
+        auto making = std::async(std::launch::async, [] { return std::shared_ptr<Picture>(Picture::Create()); });
         Check(foundation.startup(FoundationVersion, FullStartup), "start");
         started = true;
         try {
-            Open(foundation, path, boundMs);
+            Open(foundation, making, path, boundMs);
         } catch (...) {
             Close();
             throw;
@@ -180,11 +183,11 @@ public:
     }
 
 private:
-    void Open(const Foundation& foundation, const std::wstring& path, DWORD boundMs)
+    void Open(const Foundation& foundation, std::future<std::shared_ptr<Picture>>& making, const std::wstring& path,
+              DWORD boundMs)
     {
-        picture = Picture::Create();
         notices = new Notices(GetCurrentThreadId());
-        engine = CreateEngine(foundation);
+        engine = CreateEngine(foundation, making);
         // A plain path: the engine takes it as a file, and a file: URL it does not open at all.
         BSTR source = SysAllocString(path.c_str());
         const HRESULT set = engine->SetSource(source);
@@ -209,21 +212,23 @@ private:
         }
     }
 
-    ComPointer<IMFMediaEngine> CreateEngine(const Foundation& foundation)
+    ComPointer<IMFMediaEngine> CreateEngine(const Foundation& foundation,
+                                            std::future<std::shared_ptr<Picture>>& making)
     {
-        UINT resetToken = 0;
-        Check(foundation.createDxgiManager(&resetToken, manager.Out()), "make the device manager");
-        Check(manager->ResetDevice(picture->Device(), resetToken), "give the device to the engine");
         ComPointer<IMFAttributes> attributes;
         Check(foundation.createAttributes(attributes.Out(), 3), "make the engine's attributes");
-        attributes->SetUnknown(CallbackAttribute, notices);
-        attributes->SetUnknown(DxgiManagerAttribute, manager.Get());
-        attributes->SetUINT32(VideoOutputFormatAttribute, DXGI_FORMAT_B8G8R8A8_UNORM);
         ComPointer<IClassFactory> classObject;
         ComPointer<IMFMediaEngineClassFactory> factory;
         Check(foundation.engineClassObject(ClassFactoryClass, __uuidof(IClassFactory), classObject.OutVoid()),
               "find the Media Engine");
         Check(classObject->CreateInstance(nullptr, ClassFactoryInterface, factory.OutVoid()), "find the Media Engine");
+        picture = making.get();
+        UINT resetToken = 0;
+        Check(foundation.createDxgiManager(&resetToken, manager.Out()), "make the device manager");
+        Check(manager->ResetDevice(picture->Device(), resetToken), "give the device to the engine");
+        attributes->SetUnknown(CallbackAttribute, notices);
+        attributes->SetUnknown(DxgiManagerAttribute, manager.Get());
+        attributes->SetUINT32(VideoOutputFormatAttribute, DXGI_FORMAT_B8G8R8A8_UNORM);
         ComPointer<IMFMediaEngine> made;
         Check(factory->CreateInstance(0, attributes.Get(), made.Out()), "make the Media Engine");
         return made;

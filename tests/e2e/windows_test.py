@@ -536,10 +536,12 @@ class WindowsMediaFoundation(ThroughMediaFoundation):
         self.assertIn("cinepak.avi' opened with MCI (Media Foundation: ", run.output())
         self.assert_ends_at_once(run, "Escape")
 
+    # A WMV: Wine 10's DirectShow shows no picture of an MPEG-4 AVI with MP3 sound once a sound
+    # server takes the sound (see WindowsSound).
     def test_without_the_media_engine_the_system_device_plays_the_film(self):
-        run = self.start("quadrants.avi", extra_env={"KINOLO_WINE_DLL_OVERRIDES": "mfmediaengine=d"})
+        run = self.start("quadrants.wmv", extra_env={"KINOLO_WINE_DLL_OVERRIDES": "mfmediaengine=d"})
         self.assert_corners_filled(run)
-        self.assertIn("quadrants.avi' opened with MCI (Media Foundation: Media Foundation is not installed)",
+        self.assertIn("quadrants.wmv' opened with MCI (Media Foundation: Media Foundation is not installed)",
                       run.output())
         self.assert_ends_at_once(run, "Escape")
 

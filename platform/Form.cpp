@@ -37,6 +37,13 @@ void TForm::KeyPressed(char key, bool& consumed)
     consumed = key == 0;
 }
 
+void TForm::ScreenChanged()
+{
+    if (closed || !OnScreenChange)
+        return;
+    host->Dispatch([&] { OnScreenChange(this); });
+}
+
 void TForm::ChildBoundsChanged()
 {
     if (autoSize && !fitting)

@@ -37,6 +37,7 @@ struct TFormEvents {
     void (TOwnForm::*OnShow)(TObject* Sender) = nullptr;
     void (TOwnForm::*OnKeyPress)(TObject* Sender, char& Key) = nullptr;
     void (TOwnForm::*OnCloseQuery)(TObject* Sender, bool& CanClose) = nullptr;
+    void (TOwnForm::*OnScreenChange)(TObject* Sender) = nullptr;
 };
 
 // A top-level window.
@@ -55,6 +56,8 @@ public:
             OnKeyPress = std::bind(events.OnKeyPress, self, _1, _2);
         if (events.OnCloseQuery != nullptr)
             OnCloseQuery = std::bind(events.OnCloseQuery, self, _1, _2);
+        if (events.OnScreenChange != nullptr)
+            OnScreenChange = std::bind(events.OnScreenChange, self, _1);
     }
 
     // Raises the show event, then makes the window visible, unless the show event closed it.
@@ -74,6 +77,10 @@ public:
     std::function<void(TObject* Sender, char& Key)> OnKeyPress;
     std::function<void(TObject* Sender, bool& CanClose)> OnCloseQuery;
     std::function<void(TObject* Sender)> OnClose;
+    // The primary screen changed its size, scale or place, or another screen became the primary
+    // one, and a full-screen window has been given the new screen: raised once the window has its
+    // new size, while it is shown.
+    std::function<void(TObject* Sender)> OnScreenChange;
 
     // For the child controls: a child's bounds changed.
     void ChildBoundsChanged();
@@ -86,6 +93,8 @@ private:
     // Each platform side reaches the window behind the form through this.
     friend struct NativeAccess;
     void KeyPressed(char key, bool& consumed);
+    // Each platform side, when its shown window has been given a changed primary screen.
+    void ScreenChanged();
     // Each platform side: putting the window on the screen with the keyboard (a borderless one
     // over the whole primary screen), taking a form that is not the main one off it, and following
     // the children's extent.

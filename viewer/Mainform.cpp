@@ -79,6 +79,15 @@ void TfMain::PlayFilm(AnsiString path)
         Close();
     }
 
+    FitPictureToScreen();
+}
+
+// A projector plugged in, a new resolution or scale: the picture follows, also after the film's
+// end, when its last picture stays.
+void TfMain::FormScreenChange(TObject* /*Sender*/) { FitPictureToScreen(); }
+
+void TfMain::FitPictureToScreen()
+{
     // Stretched to the whole primary screen, whatever the film's own proportions.
     MP->SetDisplayRect(TRect{0, 0, Screen->Width(), Screen->Height()});
     // Without an open device or without video there is no rectangle; the panel keeps its size.

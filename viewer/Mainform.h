@@ -20,9 +20,11 @@ public:
     void FormShow(TObject* Sender);
     void FormKeyPress(TObject* Sender, char& Key);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void FormScreenChange(TObject* Sender);
 
 private:
     void PlayFilm(AnsiString path);
+    void FitPictureToScreen();
 
     // The program's folder, ending in a path separator; empty until the window is shown.
     AnsiString AppPath;

@@ -25,6 +25,7 @@ inline const TFormEvents<TfMain> fMainEvents{
     .OnShow = &TfMain::FormShow,
     .OnKeyPress = &TfMain::FormKeyPress,
     .OnCloseQuery = &TfMain::FormCloseQuery,
+    .OnScreenChange = &TfMain::FormScreenChange,
 };
 
 inline const TPanelLayout PanelLayout{

@@ -19,7 +19,14 @@ QRect PrimaryScreenGeometry()
 }
 
 struct TForm::Window : QWidget {
-    explicit Window(TForm& form) : form(form) {}
+    explicit Window(TForm& form) : form(form)
+    {
+        connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this](QScreen* primary) {
+            WatchPrimaryScreen(primary);
+            FollowPrimaryScreen();
+        });
+        WatchPrimaryScreen(QGuiApplication::primaryScreen());
+    }
 
     void keyPressEvent(QKeyEvent* event) override
     {
@@ -64,6 +71,42 @@ struct TForm::Window : QWidget {
     {
         QWidget::resizeEvent(event);
         KeepFullScreen();
+        ReportScreenChange();
+    }
+
+    void WatchPrimaryScreen(QScreen* primary)
+    {
+        disconnect(watchedScreen);
+        if (primary != nullptr)
+            watchedScreen = connect(primary, &QScreen::geometryChanged, this, [this] { FollowPrimaryScreen(); });
+    }
+
+    // A window manager or a Wayland compositor gives a full-screen window the changed screen by
+    // itself, within a few hundredths of a second; on a bare X server nobody does, and the window
+    // takes it itself once the others have had their time. The full-screen state is asked for
+    // again, a few times at most, as at the start.
+    void FollowPrimaryScreen()
+    {
+        if (!fullScreenWanted || !isVisible())
+            return;
+        fullScreenRequests = 0;
+        QTimer::singleShot(ScreenTakenOverMs, this, [this] {
+            const QRect screen = PrimaryScreenGeometry();
+            if (!isVisible() || OnWayland() || screen.isEmpty() || geometry() == screen)
+                return;
+            if (QWindow* native = windowHandle())
+                native->setGeometry(screen);
+            KeepFullScreen();
+        });
+    }
+
+    // Once the window covers the changed screen: the form fits its children to it.
+    void ReportScreenChange()
+    {
+        if (!fullScreenWanted || !isVisible() || size() != PrimaryScreenGeometry().size() || size() == fittedSize)
+            return;
+        fittedSize = size();
+        form.ScreenChanged();
     }
 
     bool FullScreenOverPrimaryScreen() const
@@ -92,9 +135,14 @@ struct TForm::Window : QWidget {
         });
     }
 
+    static constexpr int ScreenTakenOverMs = 150;
+
     TForm& form;
     bool fullScreenWanted = false;
     int fullScreenRequests = 0;
+    // The size the form's children were last fitted to: the primary screen's when it was shown.
+    QSize fittedSize;
+    QMetaObject::Connection watchedScreen;
 };
 
 QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
@@ -149,6 +197,8 @@ void TForm::RevealWindow()
             native->setGeometry(PrimaryScreenGeometry());
         window->setWindowState(window->windowState() | Qt::WindowFullScreen);
         window->fullScreenWanted = true;
+        // The show event fitted them to the screen as it was then.
+        window->fittedSize = PrimaryScreenGeometry().size();
     }
     window->show();
     window->raise();

@@ -106,6 +106,16 @@ bool NativeAccess::PreviewKey(HWND target, wchar_t character)
     return consumed;
 }
 
+namespace {
+
+bool Borderless(HWND window)
+{
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+    return (style & WS_POPUP) != 0 && (style & WS_CAPTION) != WS_CAPTION;
+}
+
+} // namespace
+
 LRESULT NativeAccess::FormMessage(TForm& form, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -120,6 +130,17 @@ LRESULT NativeAccess::FormMessage(TForm& form, HWND window, UINT message, WPARAM
             DescribeForScreenReaders(window, form.window->description);
         form.window->described = true;
         return DefWindowProcW(window, message, wParam, lParam);
+    case WM_DISPLAYCHANGE:
+    case WM_DPICHANGED:
+        // A projector plugged in, a new resolution or scale: a borderless window that is shown
+        // takes the changed primary screen, whatever the system suggests, and its form fits its
+        // children to it.
+        if (IsWindowVisible(window) && Borderless(window)) {
+            SetWindowPos(window, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            form.ScreenChanged();
+        }
+        return 0;
     case WM_CLOSE:
         // The window system's close command (Alt+F4, the taskbar) takes the same road as Close,
         // and the form itself decides whether and how the window goes away.
@@ -180,8 +201,7 @@ void TForm::RevealWindow()
     // A borderless window comes up over the whole primary screen, whatever its children's extent
     // (a sound-only film leaves the panel small): black all over, never a small black rectangle
     // with the desktop around it.
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(window->handle, GWL_STYLE));
-    if ((style & WS_POPUP) != 0 && (style & WS_CAPTION) != WS_CAPTION)
+    if (Borderless(window->handle))
         SetWindowPos(window->handle, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                      SWP_NOZORDER | SWP_NOACTIVATE);
     // Nothing more to ask for: the shell itself takes a borderless window that covers the whole

@@ -90,6 +90,8 @@ struct TForm::Window : QWidget {
         if (!fullScreenWanted || !isVisible())
             return;
         fullScreenRequests = 0;
+        // The window system may have resized the window before it said that the screen changed.
+        ReportScreenChange();
         QTimer::singleShot(ScreenTakenOverMs, this, [this] {
             const QRect screen = PrimaryScreenGeometry();
             if (!isVisible() || OnWayland() || screen.isEmpty() || geometry() == screen)

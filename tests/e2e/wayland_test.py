@@ -21,6 +21,7 @@ import unittest
 from pathlib import Path
 
 from harness import CORNERS, END_TIME_SCALE, FILMS, PROGRAM, RED, REPEATED_STARTS, near
+from screen_change_test import FOLLOW_BOUND_S, picture
 from xsession import HEIGHT, WIDTH, ProgramFolder, XServer
 
 SWAY_CONFIG = f"""xwayland enable
@@ -288,6 +289,32 @@ class UnderSway(WaylandDesktop):
         self.assertLess(first_picture, len(requests), "no picture was ever attached")
         late = [line for line in requests[first_picture:] if ".set_fullscreen(" in line]
         self.assertEqual(late, [], "full screen asked for again after the first picture")
+
+    def test_the_picture_follows_a_new_mode_and_a_new_scale_natively_and_through_xwayland(self):
+        cases = [("natively", {}, ("mode", "1280x720"), (1280, 720)),
+                 ("natively", {}, ("scale", "2"), (WIDTH // 2, HEIGHT // 2)),
+                 ("through XWayland", {"QT_QPA_PLATFORM": "xcb"}, ("mode", "1280x720"), (1280, 720)),
+                 ("through XWayland", {"QT_QPA_PLATFORM": "xcb"}, ("scale", "2"), (WIDTH // 2, HEIGHT // 2))]
+        for way, extra_env, change, (width, height) in cases:
+            with self.subTest(way=way, change=change):
+                process, log = self.start("quadrants.avi", extra_env=extra_env)
+                try:
+                    self.assert_fills_output_full_screen(process, log)
+                    self.swaymsg("output", "HEADLESS-1", *change)
+                    points = picture(width, height)
+                    started = time.monotonic()
+                    while time.monotonic() < started + FOLLOW_BOUND_S and not (
+                            self.kinolo_window().get("rect", {}).get("width") == width and
+                            all(near(self.pixel(x, y) or (0, 0, 0), colour) for (x, y), colour in points)):
+                        time.sleep(0.02)
+                    took = time.monotonic() - started
+                    shown = [((x, y), self.pixel(x, y)) for (x, y), _ in points]
+                    self.assertLess(took, FOLLOW_BOUND_S, f"{shown} {self.windows_report()}\n{self.output(log)}")
+                    print(f"wayland_test: {way}, {' '.join(change)}: followed in {took:.2f} s")
+                    self.assertEqual(self.kinolo_window().get("fullscreen_mode"), 1, self.windows_report())
+                    self.end_with_escape(process, log)
+                finally:
+                    self.swaymsg("output", "HEADLESS-1", "mode", f"{WIDTH}x{HEIGHT}", "scale", "1")
 
     def test_every_start_fills_the_output_above_the_bar_even_under_load(self):
         with machine_under_load():

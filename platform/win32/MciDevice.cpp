@@ -135,6 +135,10 @@ public:
         MCI_DGV_PUT_PARMS put{};
         put.rc = RECT{rect.Left, rect.Top, rect.Right, rect.Bottom};
         Check(Send(id, MCI_PUT, MCI_DGV_PUT_DESTINATION | MCI_DGV_RECT | MCI_WAIT, put));
+        // A stopped film (its end, with its last picture kept) is drawn again only when its
+        // window is painted: placed anew, it would otherwise keep its old size.
+        if (display != nullptr)
+            RedrawWindow(display, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
 
     std::optional<TRect> Destination() override

@@ -5,6 +5,7 @@ Wine stands in for Windows: its message box, open dialog, pointer counter and MC
 inside that desktop by wineprobe.exe, the screen from outside by xprobe.
 """
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -13,8 +14,9 @@ from pathlib import Path
 
 import sound_test
 from harness import BLACK, BLUE, CLOSING, CORNERS, END_TIME_SCALE, FILMS, GREEN, RED, YELLOW, EndToEnd, near
+from screen_change_test import FOLLOW_BOUND_S, picture
 from sound import SoundServer
-from winesession import BOX_CLASS, FORM_CLASS, WinePrefix, wine_major_version, windows_path
+from winesession import BOX_CLASS, FORM_CLASS, WINEPROBE, WinePrefix, wine_major_version, windows_path
 from xsession import HEIGHT, WIDTH
 
 WHITE = (255, 255, 255)
@@ -570,6 +572,66 @@ class WindowsMediaFoundation(ThroughMediaFoundation):
                     continue
                 self.assertTrue(run.running(), run.output())
                 self.assert_ends_at_once(run, "Escape")
+
+
+class ScreenChanges:
+    """The primary display's mode changed inside the prefix (ChangeDisplaySettingsExW, through
+    wineprobe), as Windows changes it when a projector is plugged in, and every top-level window
+    is told (WM_DISPLAYCHANGE); a RandR change made outside Wine reaches its metrics but tells no
+    window. No window manager, Wine's windows its own."""
+
+    # The film that plays, and the one whose end has come with its last picture kept.
+    films = [("quadrants.avi", 0), ("short.avi", 2.5)]
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.x.run("xrandr", "--newmode", "1280x720", "74.25", "1280", "1390", "1430", "1650", "720", "725", "730",
+                  "750")
+        cls.x.run("xrandr", "--addmode", "screen", "1280x720")
+
+    def set_mode(self, width, height):
+        said = subprocess.run(self.prefix.command(WINEPROBE, "mode", str(width), str(height)), env=self.prefix.env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(said.returncode, 0, said.stdout.decode(errors="replace"))
+
+    def assert_follows(self, run, width, height, what):
+        points = picture(width, height)
+        started = time.monotonic()
+        while time.monotonic() < started + FOLLOW_BOUND_S and not all(
+                near(self.x.pixel(x, y), colour) for (x, y), colour in points):
+            time.sleep(0.02)
+        took = time.monotonic() - started
+        shown = [((x, y), self.x.pixel(x, y)) for (x, y), _ in points]
+        self.assertLess(took, FOLLOW_BOUND_S, f"{what}: {shown}\n{run.output()}")
+        print(f"windows_test: {what}: followed in {took:.2f} s")
+        self.assertTrue(self.x.pointer_blank(), f"{what}: the pointer shows")
+
+    def test_the_picture_follows_a_smaller_and_a_larger_mode_while_playing_and_after_the_end(self):
+        for film, wait_s in self.films:
+            with self.subTest(film=film):
+                run = self.start(film)
+                try:
+                    self.assert_film_fills_screen()
+                    time.sleep(wait_s)
+                    self.set_mode(1280, 720)
+                    self.assert_follows(run, 1280, 720, f"{film}: shrunk")
+                    self.set_mode(WIDTH, HEIGHT)
+                    self.assert_follows(run, WIDTH, HEIGHT, f"{film}: grown")
+                    self.assert_ends_at_once(run, "Escape")
+                finally:
+                    self.set_mode(WIDTH, HEIGHT)
+                    run.kill()
+
+
+class WindowsScreenChanges(ScreenChanges, WineDesktop):
+    # Wine 8's DirectShow does not draw the picture it holds again when its window is painted
+    # (Windows' does), so there a stopped film's picture keeps its place.
+    films = ScreenChanges.films if WINE_MAJOR_VERSION >= 10 else ScreenChanges.films[:1]
+
+
+class WindowsMediaFoundationScreenChanges(ScreenChanges, ThroughMediaFoundation):
+    films = [("quadrants.mp4", 0), ("short.avi", 2.5)]
 
 
 class WindowsMediaFoundationWithoutSound(ThroughMediaFoundation):

@@ -10,6 +10,8 @@
 // exit code, which a Linux parent of Wine sees cut to its low 8 bits (msiexec's 1603 as 67).
 // "wineprobe describe HANDLE" prints what a screen reader reads of a window through the system's
 // accessibility interface: "name | <name>" and "description | <description>".
+// "wineprobe mode WIDTH HEIGHT" changes the primary display's mode, as plugging in a projector
+// does: the system tells every top-level window (WM_DISPLAYCHANGE).
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -167,6 +169,16 @@ int main(int argc, char* argv[])
         int count = 0;
         LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
         return count == 3 ? Run(wide[2]) : 2;
+    }
+    if (argc == 4 && std::string(argv[1]) == "mode") {
+        DEVMODEW mode{};
+        mode.dmSize = sizeof mode;
+        mode.dmPelsWidth = static_cast<DWORD>(std::atoi(argv[2]));
+        mode.dmPelsHeight = static_cast<DWORD>(std::atoi(argv[3]));
+        mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+        const LONG result = ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr);
+        Print("mode " + std::to_string(result));
+        return result == DISP_CHANGE_SUCCESSFUL ? 0 : 1;
     }
     if (argc == 3 && std::string(argv[1]) == "describe")
         return Describe(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, 10))));

@@ -9,7 +9,7 @@
 #include "platform/qt/MpvCore.h"
 #include "platform/qt/Opening.h"
 #include "platform/qt/ScreenSaver.h"
-#include "platform/qt/VideoSurface.h"
+#include "platform/qt/SurfaceChoice.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct TMediaPlayer::Device : QObject {
         if (display != nullptr)
             displayRect = TRect{0, 0, display->Width(), display->Height()};
         if (outputs == TMediaOutputs::Screen && display != nullptr) {
-            surface = VideoSurface::For(*display);
+            surface = NewVideoSurface(*display);
             surface->beforeDestroy = [this] { core.reset(); };
             surface->PrepareCore(*core);
         } else if (outputs == TMediaOutputs::Screen) {

@@ -7,17 +7,12 @@
 #include <QWidget>
 
 class MpvCore;
-class TPanel;
 
-// A black child of the display panel that shows the core's picture. Which kind depends on the
-// window system: on X11 the core draws into a native window of ours by its id; on Wayland, which
-// has no such ids, it renders into memory through the render API and the widget paints that.
-// If the surface goes with its panel before the player is closed, beforeDestroy stops the core.
+// A black child of the display panel that shows the core's picture; which kind, the window
+// system decides (NewVideoSurface). If the surface goes with its panel before the player is
+// closed, beforeDestroy stops the core.
 class VideoSurface : public QWidget {
 public:
-    // Raises EMCIDeviceError where the window system has no way to show the picture: there the
-    // film cannot be shown, which is a failed open, not a black screen.
-    static VideoSurface* For(TPanel& display);
     ~VideoSurface() override;
 
     // Before the core starts: its video output, pointed at this surface.

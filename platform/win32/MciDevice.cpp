@@ -138,7 +138,7 @@ public:
         // A stopped film (its end, with its last picture kept) is drawn again only when its
         // window is painted: placed anew, it would otherwise keep its old size.
         if (display != nullptr)
-            RedrawWindow(display, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            RedrawWindow(display, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     }
 
     std::optional<TRect> Destination() override

@@ -625,9 +625,9 @@ class ScreenChanges:
 
 
 class WindowsScreenChanges(ScreenChanges, WineDesktop):
-    # Wine 8's DirectShow does not draw the picture it holds again when its window is painted
-    # (Windows' does), so there a stopped film's picture keeps its place.
-    films = ScreenChanges.films if WINE_MAJOR_VERSION >= 10 else ScreenChanges.films[:1]
+    # Wine's DirectShow (8 and 10) does not draw the picture it holds again when its window is
+    # painted (Windows' does), so under Wine a stopped MCI film's picture cannot follow.
+    films = ScreenChanges.films[:1]
 
 
 class WindowsMediaFoundationScreenChanges(ScreenChanges, ThroughMediaFoundation):

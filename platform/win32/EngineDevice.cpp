@@ -205,8 +205,7 @@ private:
         DWORD width = 0;
         DWORD height = 0;
         if (hasVideo && SUCCEEDED(engine->GetNativeVideoSize(&width, &height)) && width > 0 && height > 0) {
-            picture->Attach(window, width, height);
-            pump = std::make_unique<FramePump>(engine.Get(), picture, window);
+            pump = std::make_unique<FramePump>(engine.Get(), picture, window, width, height);
         } else {
             hasVideo = false;
         }

@@ -1,6 +1,7 @@
 #include "platform/win32/FramePump.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/MediaPlayer.h"
 #include "platform/win32/ComPointer.h"
 
 namespace {
@@ -29,6 +30,8 @@ struct FramePump::Shared {
     ComPointer<MediaEngineApi::IMFMediaEngine> engine;
     std::shared_ptr<Picture> picture;
     HWND window = nullptr;
+    UINT width = 0;
+    UINT height = 0;
     HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE repaint = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ~Shared()
@@ -54,6 +57,12 @@ struct FramePump::Shared {
 
     void Run()
     {
+        try {
+            picture->Attach(window, width, height);
+        } catch (const EMCIDeviceError& error) {
+            ReportDiagnostic(TDiagnosticArea::Media, "the picture could not be shown: " + error.Message);
+            return;
+        }
         HANDLE timer = PeriodicTimer();
         const HANDLE events[] = {stop, repaint, timer};
         const DWORD count = timer != nullptr ? 3 : 2;
@@ -77,9 +86,12 @@ struct FramePump::Shared {
     }
 };
 
-FramePump::FramePump(MediaEngineApi::IMFMediaEngine* engine, std::shared_ptr<Picture> picture, HWND window)
+FramePump::FramePump(MediaEngineApi::IMFMediaEngine* engine, std::shared_ptr<Picture> picture, HWND window,
+                     UINT width, UINT height)
     : shared(std::make_shared<Shared>())
 {
+    shared->width = width;
+    shared->height = height;
     engine->AddRef();
     *shared->engine.Out() = engine;
     shared->picture = std::move(picture);

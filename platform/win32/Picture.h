@@ -23,7 +23,6 @@ public:
 
     // The swap chain on the window and the frame, for a film of this size.
     void Attach(HWND window, UINT width, UINT height);
-    bool Attached() const { return static_cast<bool>(swapChain); }
     // Where a new frame is drawn, and its rectangle (the film's size).
     ID3D11Texture2D* Frame() const { return frame.Get(); }
     RECT FrameRect() const { return RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)}; }

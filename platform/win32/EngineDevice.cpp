@@ -1,8 +1,8 @@
 #include "platform/win32/MediaDevice.h"
 
 #include <atomic>
-#include <future>
 
+#include "platform/Diagnostics.h"
 #include "platform/win32/ComPointer.h"
 #include "platform/win32/DeviceThread.h"
 #include "platform/win32/Foundation.h"
@@ -124,12 +124,10 @@ public:
         const Foundation& foundation = LoadFoundation();
         if (!foundation.Complete())
             throw EMCIDeviceError("Media Foundation is not installed");
-        // The graphics device is made while Media Foundation starts up.
-        auto making = std::async(std::launch::async, [] { return std::shared_ptr<Picture>(Picture::Create()); });
         Check(foundation.startup(FoundationVersion, FullStartup), "start");
         started = true;
         try {
-            Open(foundation, making, path, boundMs);
+            Open(foundation, path, boundMs);
         } catch (...) {
             Close();
             throw;
@@ -183,12 +181,12 @@ public:
     }
 
 private:
-    void Open(const Foundation& foundation, std::future<std::shared_ptr<Picture>>& making, const std::wstring& path,
-              DWORD boundMs)
+    void Open(const Foundation& foundation, const std::wstring& path, DWORD boundMs)
     {
         notices = new Notices(GetCurrentThreadId());
-        engine = CreateEngine(foundation, making);
+        engine = CreateEngine(foundation);
         // A plain path: the engine takes it as a file, and a file: URL it does not open at all.
+        const ULONGLONG loadedFrom = GetTickCount64();
         BSTR source = SysAllocString(path.c_str());
         const HRESULT set = engine->SetSource(source);
         SysFreeString(source);
@@ -197,6 +195,8 @@ private:
             throw EMCIDeviceError("the film did not open within " + std::to_string(boundMs) + " ms");
         if (notices->failed)
             throw EMCIDeviceError("open: " + notices->Reason());
+        ReportDetail(TDiagnosticArea::Media,
+                     "the film's metadata took " + std::to_string(GetTickCount64() - loadedFrom) + " ms");
         // Without a sound output the engine waits for one before the first picture (Wine's does);
         // the system's other devices play such a film without its sound.
         if (engine->HasAudio() && !SoundOutputPresent())
@@ -211,8 +211,7 @@ private:
         }
     }
 
-    ComPointer<IMFMediaEngine> CreateEngine(const Foundation& foundation,
-                                            std::future<std::shared_ptr<Picture>>& making)
+    ComPointer<IMFMediaEngine> CreateEngine(const Foundation& foundation)
     {
         ComPointer<IMFAttributes> attributes;
         Check(foundation.createAttributes(attributes.Out(), 3), "make the engine's attributes");
@@ -221,7 +220,10 @@ private:
         Check(foundation.engineClassObject(ClassFactoryClass, __uuidof(IClassFactory), classObject.OutVoid()),
               "find the Media Engine");
         Check(classObject->CreateInstance(nullptr, ClassFactoryInterface, factory.OutVoid()), "find the Media Engine");
-        picture = making.get();
+        const ULONGLONG waitedFrom = GetTickCount64();
+        picture = Picture::Take();
+        ReportDetail(TDiagnosticArea::Media, "the graphics device was waited for " +
+                                                 std::to_string(GetTickCount64() - waitedFrom) + " ms");
         UINT resetToken = 0;
         Check(foundation.createDxgiManager(&resetToken, manager.Out()), "make the device manager");
         Check(manager->ResetDevice(picture->Device(), resetToken), "give the device to the engine");

@@ -57,8 +57,10 @@ struct FramePump::Shared {
 
     void Run()
     {
+        const ULONGLONG startedAt = GetTickCount64();
         try {
             picture->Attach(window, width, height);
+            ReportDetail(TDiagnosticArea::Media, "the swap chain took " + std::to_string(GetTickCount64() - startedAt) + " ms");
         } catch (const EMCIDeviceError& error) {
             ReportDiagnostic(TDiagnosticArea::Media, "the picture could not be shown: " + error.Message);
             return;
@@ -80,6 +82,9 @@ struct FramePump::Shared {
             const bool firstSight = framed && !shown && IsWindowVisible(window);
             if ((newFrame && shown) || firstSight || (asked && framed))
                 shown = picture->Present() || shown;
+            if (firstSight && shown)
+                ReportDetail(TDiagnosticArea::Media, "the first picture was presented " +
+                                                         std::to_string(GetTickCount64() - startedAt) + " ms after the open");
         }
         if (timer != nullptr)
             CloseHandle(timer);

@@ -3,6 +3,8 @@
 #include "platform/MediaPlayer.h"
 #include "platform/win32/Foundation.h"
 
+#include <future>
+
 #include <d3d10.h>
 
 namespace {
@@ -26,7 +28,26 @@ PFN_D3D11_CREATE_DEVICE LoadCreateDevice()
     return create;
 }
 
+std::future<std::shared_ptr<Picture>>& Prepared()
+{
+    static std::future<std::shared_ptr<Picture>> prepared;
+    return prepared;
+}
+
 } // namespace
+
+void Picture::Prepare()
+{
+    if (!Prepared().valid())
+        Prepared() = std::async(std::launch::async, [] { return std::shared_ptr<Picture>(Create()); });
+}
+
+std::shared_ptr<Picture> Picture::Take()
+{
+    if (Prepared().valid())
+        return Prepared().get();
+    return Create();
+}
 
 std::unique_ptr<Picture> Picture::Create()
 {

@@ -1,7 +1,6 @@
 #include "platform/win32/FramePump.h"
 
 #include "platform/Diagnostics.h"
-#include "platform/MediaPlayer.h"
 #include "platform/win32/ComPointer.h"
 
 namespace {
@@ -31,8 +30,6 @@ struct FramePump::Shared {
     ComPointer<MediaEngineApi::IMFMediaEngine> engine;
     std::shared_ptr<Picture> picture;
     HWND window = nullptr;
-    UINT width = 0;
-    UINT height = 0;
     HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE repaint = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ~Shared()
@@ -59,13 +56,6 @@ struct FramePump::Shared {
     void Run()
     {
         const ULONGLONG startedAt = GetTickCount64();
-        try {
-            picture->Attach(window, width, height);
-            ReportDetail(TDiagnosticArea::Media, "the swap chain took " + std::to_string(GetTickCount64() - startedAt) + " ms");
-        } catch (const EMCIDeviceError& error) {
-            ReportDiagnostic(TDiagnosticArea::Media, "the picture could not be shown: " + error.Message);
-            return;
-        }
         HANDLE timer = PeriodicTimer();
         const HANDLE events[] = {stop, repaint, timer};
         const DWORD count = timer != nullptr ? 3 : 2;
@@ -95,19 +85,16 @@ struct FramePump::Shared {
                 shown = picture->Present() || shown;
             if (firstSight && shown)
                 ReportDetail(TDiagnosticArea::Media, "the first picture was presented " +
-                                                         std::to_string(GetTickCount64() - startedAt) + " ms after the open");
+                                                         std::to_string(GetTickCount64() - startedAt) + " ms after the film's picture was ready");
         }
         if (timer != nullptr)
             CloseHandle(timer);
     }
 };
 
-FramePump::FramePump(MediaEngineApi::IMFMediaEngine* engine, std::shared_ptr<Picture> picture, HWND window,
-                     UINT width, UINT height)
+FramePump::FramePump(MediaEngineApi::IMFMediaEngine* engine, std::shared_ptr<Picture> picture, HWND window)
     : shared(std::make_shared<Shared>())
 {
-    shared->width = width;
-    shared->height = height;
     engine->AddRef();
     *shared->engine.Out() = engine;
     shared->picture = std::move(picture);

@@ -5,16 +5,13 @@
 #include "platform/win32/MediaEngineApi.h"
 #include "platform/win32/Picture.h"
 
-// Inside the Windows side only: a thread of its own that puts the picture on the film's window
-// (under Wine the swap chain takes a good part of a second to make, so the film starts meanwhile)
-// and then takes each new frame from the engine (which serves frames and draws none itself) and
-// presents it once. Nothing is presented before
+// Inside the Windows side only: a thread of its own that takes each new frame from the engine
+// (which serves frames and draws none itself) and presents it once. Nothing is presented before
 // the window is on the screen, so the first frame drawn is the first one seen; the window gets
 // its frame again when asked.
 class FramePump {
 public:
-    FramePump(MediaEngineApi::IMFMediaEngine* engine, std::shared_ptr<Picture> picture, HWND window, UINT width,
-              UINT height);
+    FramePump(MediaEngineApi::IMFMediaEngine* engine, std::shared_ptr<Picture> picture, HWND window);
     // Waits for the thread a short while; one caught inside the engine is left to the process,
     // with what it uses.
     ~FramePump();

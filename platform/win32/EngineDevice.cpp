@@ -205,9 +205,6 @@ private:
         DWORD width = 0;
         DWORD height = 0;
         if (hasVideo && SUCCEEDED(engine->GetNativeVideoSize(&width, &height)) && width > 0 && height > 0) {
-            // On the device's thread, which answers the window system's messages: a swap chain
-            // made on the pump's thread, which has no message loop, went black under Wine 10 once
-            // its window had been resized while the film stood still.
             picture->Attach(window, width, height);
             pump = std::make_unique<FramePump>(engine.Get(), picture, window);
         } else {

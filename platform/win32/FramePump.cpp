@@ -8,7 +8,6 @@ namespace {
 // How often the engine is asked for a new frame: well within a frame of a 60 fps film.
 constexpr LONG TickMs = 4;
 constexpr DWORD EndBoundMs = 250;
-constexpr ULONGLONG RepaintAgainMs = 150;
 
 // The high-resolution timer of Windows 10 (1803 and later); the plain one elsewhere.
 HANDLE PeriodicTimer()
@@ -60,7 +59,6 @@ struct FramePump::Shared {
         const HANDLE events[] = {stop, repaint, timer};
         const DWORD count = timer != nullptr ? 3 : 2;
         LONGLONG last = -1;
-        ULONGLONG againAt = 0;
         bool framed = false;
         bool shown = false;
         for (;;) {
@@ -70,18 +68,9 @@ struct FramePump::Shared {
             const bool newFrame = TakeNewFrame(last);
             framed = framed || newFrame;
             const bool asked = woken == WAIT_OBJECT_0 + 1;
-            // A window system may still be giving the window its new size as it asks (Wine
-            // 10's, after a mode change): a stopped film's picture is put there once more a
-            // moment later, when no new frame would.
-            const ULONGLONG now = GetTickCount64();
-            if (asked)
-                againAt = now + RepaintAgainMs;
-            const bool again = againAt != 0 && now >= againAt;
-            if (again)
-                againAt = 0;
             // The first frame waits for the window, and is then the first one seen.
             const bool firstSight = framed && !shown && IsWindowVisible(window);
-            if ((newFrame && shown) || firstSight || ((asked || again) && framed))
+            if ((newFrame && shown) || firstSight || (asked && framed))
                 shown = picture->Present() || shown;
             if (firstSight && shown)
                 ReportDetail(TDiagnosticArea::Media, "the first picture was presented " +

@@ -9,6 +9,7 @@
 #define NOMINMAX
 #endif
 #include "platform/win32/MediaEngineApi.h"
+#include "BareWindow.h"
 
 #include <d3d11.h>
 #include <dxgi.h>
@@ -19,31 +20,6 @@
 using namespace MediaEngineApi;
 
 namespace {
-
-LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_CHAR && wParam == VK_ESCAPE) {
-        DestroyWindow(window);
-        return 0;
-    }
-    if (message == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-HWND BlackScreenWindow(const wchar_t* className, WNDPROC procedure, DWORD style, HWND parent)
-{
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszClassName = className;
-    RegisterClassW(&windowClass);
-    return CreateWindowExW(0, className, L"bare engine", style, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                           GetSystemMetrics(SM_CYSCREEN), parent, nullptr, windowClass.hInstance, nullptr);
-}
 
 class Notify final : public IMFMediaEngineNotify {
 public:
@@ -150,7 +126,7 @@ int wmain(int argc, wchar_t* argv[])
     if (argc != 3)
         return 2;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const HWND window = BlackScreenWindow(L"BareEngine", WindowProcedure, WS_POPUP | WS_CLIPCHILDREN, nullptr);
+    const HWND window = BlackScreenWindow(L"BareEngine", BareWindowProcedure, WS_POPUP | WS_CLIPCHILDREN, nullptr);
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     SetFocus(window);

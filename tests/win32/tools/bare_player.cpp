@@ -11,6 +11,8 @@
 #endif
 #include <windows.h>
 
+#include "BareWindow.h"
+
 #include <mmsystem.h>
 // After mmsystem.h, whose types it builds on.
 #include <digitalv.h>
@@ -19,32 +21,6 @@
 #include <string>
 
 namespace {
-
-LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_CHAR && wParam == VK_ESCAPE) {
-        DestroyWindow(window);
-        return 0;
-    }
-    if (message == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// A black window of the class over the whole screen.
-HWND BlackScreenWindow(const wchar_t* className, WNDPROC procedure, DWORD style, HWND parent)
-{
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszClassName = className;
-    RegisterClassW(&windowClass);
-    return CreateWindowExW(0, className, L"bare player", style, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                           GetSystemMetrics(SM_CYSCREEN), parent, nullptr, windowClass.hInstance, nullptr);
-}
 
 void Reveal(HWND window)
 {
@@ -185,7 +161,7 @@ int wmain(int argc, wchar_t* argv[])
     if (argc != 3)
         return 2;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const HWND window = BlackScreenWindow(L"BarePlayer", WindowProcedure, WS_POPUP | WS_CLIPCHILDREN, nullptr);
+    const HWND window = BlackScreenWindow(L"BarePlayer", BareWindowProcedure, WS_POPUP | WS_CLIPCHILDREN, nullptr);
     wchar_t full[MAX_PATH];
     GetFullPathNameW(argv[2], MAX_PATH, full, nullptr);
     const std::wstring how = argv[1];

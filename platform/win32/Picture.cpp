@@ -102,6 +102,8 @@ void Picture::Attach(HWND window, UINT filmWidth, UINT filmHeight)
     Check(factory->CreateSwapChain(device.Get(), &chain, swapChain.Out()), "make the swap chain");
     // The window is the program's: the system's Alt+Enter toggle must not take it over.
     factory->MakeWindowAssociation(window, DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_WINDOW_CHANGES);
+    // One buffer of a fixed size, never resized: the same one for the whole film.
+    Check(swapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), backBuffer.OutVoid()), "find the swap chain's buffer");
 
     D3D11_TEXTURE2D_DESC texture{};
     texture.Width = width;
@@ -117,12 +119,8 @@ void Picture::Attach(HWND window, UINT filmWidth, UINT filmHeight)
 
 bool Picture::Present()
 {
-    ComPointer<ID3D11Texture2D> buffer;
-    HRESULT result = swapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), buffer.OutVoid());
-    if (SUCCEEDED(result)) {
-        context->CopyResource(buffer.Get(), frame.Get());
-        result = swapChain->Present(0, 0);
-    }
+    context->CopyResource(backBuffer.Get(), frame.Get());
+    const HRESULT result = swapChain->Present(0, 0);
     // An occluded window (a locked screen) is not a fault.
     if (SUCCEEDED(result) || result == DXGI_STATUS_OCCLUDED)
         return true;

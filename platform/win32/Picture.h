@@ -39,6 +39,7 @@ private:
     ComPointer<ID3D11Device> device;
     ComPointer<ID3D11DeviceContext> context;
     ComPointer<IDXGISwapChain> swapChain;
+    ComPointer<ID3D11Texture2D> backBuffer;
     ComPointer<ID3D11Texture2D> frame;
     UINT width = 0;
     UINT height = 0;

@@ -16,6 +16,12 @@ SMALL = (1280, 720)
 FULL = (WIDTH, HEIGHT)
 
 
+def add_small_mode(x):
+    """The 1280x720 mode on Xvfb's output, for a test to switch to (Xvfb offers only its own)."""
+    x.run("xrandr", "--newmode", "1280x720", "74.25", "1280", "1390", "1430", "1650", "720", "725", "730", "750")
+    x.run("xrandr", "--addmode", "screen", "1280x720")
+
+
 def picture(width, height, left=0, top=0):
     """The film's colours in the screen's corners, and beside its centre: a picture still of the
     old screen's size shows the wrong colours at one or the other."""
@@ -65,9 +71,7 @@ class ModeChangesOnABareXServer(EndToEnd, ScreenFollowing):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.x.run("xrandr", "--newmode", "1280x720", "74.25", "1280", "1390", "1430", "1650", "720", "725", "730",
-                  "750")
-        cls.x.run("xrandr", "--addmode", "screen", "1280x720")
+        add_small_mode(cls.x)
 
     def setUp(self):
         self.set_mode(*FULL)

@@ -14,7 +14,7 @@ from pathlib import Path
 
 import sound_test
 from harness import BLACK, BLUE, CLOSING, CORNERS, END_TIME_SCALE, FILMS, GREEN, RED, YELLOW, EndToEnd, near
-from screen_change_test import FOLLOW_BOUND_S, picture
+from screen_change_test import FOLLOW_BOUND_S, add_small_mode, picture
 from sound import SoundServer
 from winesession import BOX_CLASS, FORM_CLASS, WINEPROBE, WinePrefix, wine_major_version, windows_path
 from xsession import HEIGHT, WIDTH
@@ -43,9 +43,15 @@ class WineDesktop(EndToEnd):
     program_env = {"KINOLO_WINE_DLL_OVERRIDES": "mfmediaengine=d", "KINOLO_DETAILS": "1"}
     stock_prefix = False
 
+    # A sound server with a null sink, as a desktop has one: without a sound output the program
+    # plays a film with sound through MCI.
+    with_sound_output = False
+
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
+        # The sound tests' own server, where a class has them, serves as well.
+        cls.own_sound = SoundServer(cls.x.env) if cls.with_sound_output and not hasattr(cls, "sound") else None
         cls.prefix = WinePrefix(cls.x, stock=cls.stock_prefix)
         cls.launcher = cls.prefix.launcher
         cls.folder_in_windows = windows_path(cls.folder.path) + "\\"
@@ -53,6 +59,8 @@ class WineDesktop(EndToEnd):
     @classmethod
     def tearDownClass(cls):
         cls.prefix.remove()
+        if cls.own_sound:
+            cls.own_sound.stop()
         super().tearDownClass()
 
     # Wine 10's own faults (below) strike any test now and then: a film it has opened staying black,
@@ -435,16 +443,7 @@ class WindowsInAStockPrefix(WineDesktop, OpensThatNeverReturn):
     stock_prefix = True
     desktop = (("openbox", "--sm-disable"),)
     program_env = {"KINOLO_DETAILS": "1"}
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.sound = SoundServer(cls.x.env)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sound.stop()
-        super().tearDownClass()
+    with_sound_output = True
 
     def test_each_kind_of_film_opens_over_the_whole_screen_and_esc_ends_it(self):
         for film in ["quadrants.mp4", "quadrants.wmv", "quadrants.avi", "quadrants.mpg", "quadrants.mkv"]:
@@ -487,17 +486,6 @@ class ThroughMediaFoundation(WineDesktop):
 
     program_env = {"KINOLO_DETAILS": "1"}
     with_sound_output = True
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.sound = SoundServer(cls.x.env) if cls.with_sound_output else None
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.sound:
-            cls.sound.stop()
-        super().tearDownClass()
 
     def assert_corners_filled(self, run):
         missed = self.corner_never_filled(timeout_ms=20000)
@@ -586,9 +574,7 @@ class ScreenChanges:
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.x.run("xrandr", "--newmode", "1280x720", "74.25", "1280", "1390", "1430", "1650", "720", "725", "730",
-                  "750")
-        cls.x.run("xrandr", "--addmode", "screen", "1280x720")
+        add_small_mode(cls.x)
 
     def set_mode(self, width, height):
         said = subprocess.run(self.prefix.command(WINEPROBE, "mode", str(width), str(height)), env=self.prefix.env,

@@ -22,6 +22,7 @@ import argparse
 import datetime
 import os
 import platform
+import random
 import shutil
 import statistics
 import subprocess
@@ -300,7 +301,11 @@ def main():
                 films = [film for row_screen, film in rows if row_screen == screen]
                 for run in range(options.runs):
                     for film in films:
-                        for name, (command, quit_key, ends) in setups.items():
+                        # Each film of each run in another order, the same in every session: a
+                        # player that always came right after another would pay for what that one
+                        # left behind (the X server's memory, the sound server's stream).
+                        for name in random.Random(f"{screen}/{run}/{film}").sample(list(setups), len(setups)):
+                            command, quit_key, ends = setups[name]
                             results.setdefault((screen, film, name), []).append(
                                 play_once(x, command(FILMS[film][0]), quit_key, ends))
                     print(f"{screen}: run {run + 1}/{options.runs} done", file=sys.stderr)
@@ -330,7 +335,7 @@ def write_report(options, rows, names, kinolos, results, quits, fills, floors, w
     lines = ["# Benchmarks", "",
              f"Made by `{command_line}` on {datetime.date.today()}, {platform.machine()}, {os.cpu_count()} cores, "
              f"Xvfb (24-bit) at each screen size, no GPU; {DURATION} s films at {RATE} fps with sound; "
-             "players one after the other, film by film.", "",
+             "players one after the other, film by film, in another order for each film and run.", "",
              "Versions: " + "; ".join([version(["mpv", "--version"]), version(["gst-play-1.0", "--version"]),
                                         version(["ffplay", "-version"])]), "",
              f"Command lines (`FILM` in the program folder, `W`x`H` the screen's size; ffplay on the {MAIN_SCREEN} "

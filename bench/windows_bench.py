@@ -22,6 +22,7 @@ and show a change on its playback path, not what a school PC will measure.
 """
 import argparse
 import os
+import random
 import shutil
 import statistics
 import subprocess
@@ -131,6 +132,22 @@ def one_run(x, command, film, env=None):
             else "MCI" if "opened with MCI" in said else "—"}
 
 
+def warm_up(x, command, film, env=None):
+    """One start that is not counted, up to its first picture: the first start of a program in a
+    prefix (and of Wine's GStreamer on a film's kind) pays for loading from the disk, and would
+    land on whichever player comes first."""
+    x.paint_root()
+    process = subprocess.Popen([*command, film], env=dict(x.env, **(env or {})), cwd=tempfile.gettempdir(),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    x.wait_pixel(*RED_POINT, (255, 0, 0), timeout_ms=20000)
+    x.key("q" if command[0] == "mpv" else "Escape")
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def median_range(values, unit, digits=2):
     values = [v for v in values if v is not None]
     if not values:
@@ -205,10 +222,17 @@ def main():
     results = {(kind, player): [] for kind in KINDS for player in players}
     try:
         order = list(players)
+        for name, _ in KINDS.values():
+            for player in order:
+                command, env = players[player]
+                warm_up(x, command, name if player in programs else str(folder.path / name), env)
         for run in range(arguments.runs):
             for kind, (name, _) in KINDS.items():
-                # Each run in another order, so that no player always comes right after another.
-                for player in order[run % len(order):] + order[:run % len(order)]:
+                # Each film of each run in another order, the same in every session, so that no
+                # player always comes right after another (a turned list keeps its neighbours:
+                # the program always followed mpv, and paid for it).
+                shuffled = random.Random(f"{run}/{name}").sample(order, len(order))
+                for player in shuffled:
                     command, env = players[player]
                     film = name if player in programs else str(folder.path / name)
                     results[(kind, player)].append(one_run(x, command, film, env))
@@ -226,7 +250,9 @@ def main():
         "sound to a PulseAudio null sink;",
         f"`python3 bench/windows_bench.py --runs {arguments.runs}{' --steps' if arguments.steps else ''}`"
         + "".join(f" `--also {a.partition('=')[0]}=…`" for a in arguments.also) + ".",
-        f"A 4:3 film of {SECONDS} s, 640x480 at 25 fps with a 440 Hz tone, over the screen; first picture = start",
+        f"A 4:3 film of {SECONDS} s, 640x480 at 25 fps with a 440 Hz tone, over the screen; each player has started",
+        "once on each film, up to its first picture, before the runs that count, and the players of each film",
+        "and run come in another order; first picture = start",
         "to the film's red quadrant on the screen (inside the picture whether it is stretched or letterboxed);",
         "over the screen = runs whose first picture also showed the yellow quadrant at the screen's lower right;",
         "CPU = the player's process for the whole film (decoding runs inside it, through Wine's GStreamer);",

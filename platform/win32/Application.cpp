@@ -6,6 +6,7 @@
 #include "platform/win32/End.h"
 #include "platform/win32/LibrarySearch.h"
 #include "platform/win32/Native.h"
+#include "platform/win32/Picture.h"
 #include "platform/win32/WideText.h"
 
 // Nothing of the window system's (each component registers the window class it uses): it marks
@@ -53,8 +54,12 @@ void TApplication::Initialize()
     if (toolkit)
         return;
     toolkit = std::make_unique<Toolkit>();
-    if (!desktop)
+    if (!desktop) {
         desktop = MakePlatformDesktop();
+        // The film's graphics device takes long to make (150-300 ms under Wine): it is made from
+        // the program's first moment on, while its window is made. A test's own desktop needs none.
+        Picture::Prepare();
+    }
     screen = std::make_unique<TScreen>(*desktop);
     Screen = screen.get();
 }

@@ -228,7 +228,8 @@ private:
 TMediaPlayer::TMediaPlayer(TForm* owner, const TMediaPlayerLayout& layout)
     : TComponent(owner, layout.Name), displayName(layout.Display), autoRewind(layout.AutoRewind)
 {
-    // The graphics device takes long to make on some systems; the film's open takes it ready.
+    // The graphics device takes long to make on some systems; the film's open takes it ready. The
+    // application has usually started it already.
     Picture::Prepare();
 }
 

@@ -18,8 +18,8 @@ public:
     // desktop has no hardware of its own); raises EMCIDeviceError when neither is there. Takes
     // long on some systems (a quarter of a second under Wine), so it is made while the film opens.
     static std::unique_ptr<Picture> Create();
-    // Starts making one in the background, once: from the player's construction at the program's
-    // start, so that the first film does not wait for it.
+    // Starts making one in the background, once: from the application's start, so that the first
+    // film does not wait for it.
     static void Prepare();
     // The one made in advance, the first time it is asked for; a new one afterwards.
     static std::shared_ptr<Picture> Take();

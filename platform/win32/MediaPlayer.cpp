@@ -6,7 +6,6 @@
 #include "platform/win32/DeviceThread.h"
 #include "platform/win32/MediaDevice.h"
 #include "platform/win32/Native.h"
-#include "platform/win32/Picture.h"
 #include "platform/win32/WideText.h"
 
 #include <commctrl.h>
@@ -228,9 +227,6 @@ private:
 TMediaPlayer::TMediaPlayer(TForm* owner, const TMediaPlayerLayout& layout)
     : TComponent(owner, layout.Name), displayName(layout.Display), autoRewind(layout.AutoRewind)
 {
-    // The graphics device takes long to make on some systems; the film's open takes it ready. The
-    // application has usually started it already.
-    Picture::Prepare();
 }
 
 TMediaPlayer::~TMediaPlayer() { Close(); }

@@ -36,17 +36,19 @@ std::future<std::shared_ptr<Picture>>& Prepared()
 
 } // namespace
 
+// Where the Media Engine is missing (an N edition) nothing would draw on the device: none is made.
 void Picture::Prepare()
 {
     if (!Prepared().valid())
-        Prepared() = std::async(std::launch::async, [] { return std::shared_ptr<Picture>(Create()); });
+        Prepared() = std::async(std::launch::async, [] {
+            return LoadFoundation().Complete() ? std::shared_ptr<Picture>(Create()) : nullptr;
+        });
 }
 
 std::shared_ptr<Picture> Picture::Take()
 {
-    if (Prepared().valid())
-        return Prepared().get();
-    return Create();
+    std::shared_ptr<Picture> prepared = Prepared().valid() ? Prepared().get() : nullptr;
+    return prepared ? prepared : std::shared_ptr<Picture>(Create());
 }
 
 std::unique_ptr<Picture> Picture::Create()

@@ -16,10 +16,10 @@ class Picture {
 public:
     // On the graphics hardware, else on Windows' software renderer (a virtual machine or a remote
     // desktop has no hardware of its own); raises EMCIDeviceError when neither is there. Takes
-    // long on some systems (a quarter of a second under Wine), so it is made while the film opens.
+    // long on some systems (a quarter of a second under Wine), so it is prepared.
     static std::unique_ptr<Picture> Create();
-    // Starts making one in the background, once: from the application's start, so that the first
-    // film does not wait for it.
+    // Starts making one in the background, once, where the Media Engine is there to draw on it:
+    // from the application's start, so that the first film does not wait for it.
     static void Prepare();
     // The one made in advance, the first time it is asked for; a new one afterwards.
     static std::shared_ptr<Picture> Take();

@@ -7,13 +7,14 @@ DirectShow device or Media Foundation's old player, MFPlay; bare_engine.exe: the
 Foundation's Media Engine, the program's device) runs in the same prefix and the same run, as the
 anchor the program's rows are set against; mpv plays the same films natively beside them.
 
-    python3 bench/windows_bench.py [--runs N] [--also LABEL=PROGRAM.exe ...] [--steps]
+    python3 bench/windows_bench.py [--runs N] [--first-pictures N] [--also LABEL=PROGRAM.exe ...] [--steps]
         (after scripts/test.sh, which builds both sides)
 
 The devices: Media Foundation's Media Engine (only where Wine shows a Direct3D picture in a child
 window: Wine 10 and later) and MCI (the Media Engine taken away, as on an N edition). --also adds another build of the
 program, as it chooses its device itself (for a change measured against the code before it).
---steps adds the bare program's steps towards the program's own way with MCI: the picture drawn in a
+--first-pictures adds starts that end at the first picture, for a steadier median of it (it
+varies by up to 0.2 s from start to start under Wine). --steps adds the bare program's steps towards the program's own way with MCI: the picture drawn in a
 panel it gives the device, that done from a thread of its own, and the film started before the
 window is fitted to the screen and shown (the program's order); with Media Foundation that last.
 
@@ -132,20 +133,30 @@ def one_run(x, command, film, env=None):
             else "MCI" if "opened with MCI" in said else "—"}
 
 
-def warm_up(x, command, film, env=None):
-    """One start that is not counted, up to its first picture: the first start of a program in a
-    prefix (and of Wine's GStreamer on a film's kind) pays for loading from the disk, and would
-    land on whichever player comes first."""
+def first_picture_only(x, command, film, env=None):
+    """One start up to its first picture, then Esc (mpv: q): the seconds to it, or None."""
     x.paint_root()
     process = subprocess.Popen([*command, film], env=dict(x.env, **(env or {})), cwd=tempfile.gettempdir(),
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    x.wait_pixel(*RED_POINT, (255, 0, 0), timeout_ms=20000)
+    started = time.monotonic()
+    first = x.wait_pixel(*RED_POINT, (255, 0, 0), timeout_ms=20000)
+    first_picture = time.monotonic() - started if first is not None else None
+    # A moment of play, as a person sees it, before the key.
+    time.sleep(0.3)
     x.key("q" if command[0] == "mpv" else "Escape")
     try:
         process.wait(timeout=10)
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
+    return first_picture
+
+
+def warm_up(x, command, film, env=None):
+    """One start that is not counted: the first start of a program in a prefix (and of Wine's
+    GStreamer on a film's kind) pays for loading from the disk, and would land on whichever player
+    comes first."""
+    first_picture_only(x, command, film, env)
 
 
 def median_range(values, unit, digits=2):
@@ -168,6 +179,8 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--also", action="append", default=[], metavar="LABEL=PROGRAM.exe")
     parser.add_argument("--steps", action="store_true", help="also the bare MCI program's steps towards the program")
+    parser.add_argument("--first-pictures", type=int, default=0, metavar="N",
+                        help="N more starts of each player on each film, timed to the first picture only")
     parser.add_argument("--report", default=str(ROOT / "docs" / "benchmarks-windows.md"))
     arguments = parser.parse_args()
     films = tempfile.mkdtemp(prefix="kinolo-bench-films-")
@@ -220,6 +233,7 @@ def main():
     players["mpv (native)"] = (["mpv", "--no-config", "--really-quiet", "--fs", "--no-keepaspect", "--vo=x11", "--no-osc",
                                 "--cursor-autohide=always", "--keep-open=no"], {})
     results = {(kind, player): [] for kind in KINDS for player in players}
+    first_pictures = {(kind, player): [] for kind in KINDS for player in players}
     try:
         order = list(players)
         for name, _ in KINDS.values():
@@ -236,6 +250,14 @@ def main():
                     command, env = players[player]
                     film = name if player in programs else str(folder.path / name)
                     results[(kind, player)].append(one_run(x, command, film, env))
+        # The first picture varies by up to 0.2 s from start to start under Wine: more starts make
+        # its median steady, without another 10 s of film each.
+        for start in range(arguments.first_pictures):
+            for kind, (name, _) in KINDS.items():
+                for player in random.Random(f"first/{start}/{name}").sample(order, len(order)):
+                    command, env = players[player]
+                    film = name if player in programs else str(folder.path / name)
+                    first_pictures[(kind, player)].append(first_picture_only(x, command, film, env))
     finally:
         prefix.remove()
         sound.stop()
@@ -248,12 +270,14 @@ def main():
         "",
         f"{time.strftime('%Y-%m-%d')}, {wine}, {mpv}, Xvfb {WIDTH}x{HEIGHT}, {os.cpu_count()} cores, no GPU, "
         "sound to a PulseAudio null sink;",
-        f"`python3 bench/windows_bench.py --runs {arguments.runs}{' --steps' if arguments.steps else ''}`"
+        f"`python3 bench/windows_bench.py --runs {arguments.runs}{' --steps' if arguments.steps else ''}"
+        f"{f' --first-pictures {arguments.first_pictures}' if arguments.first_pictures else ''}`"
         + "".join(f" `--also {a.partition('=')[0]}=…`" for a in arguments.also) + ".",
         f"A 4:3 film of {SECONDS} s, 640x480 at 25 fps with a 440 Hz tone, over the screen; each player has started",
         "once on each film, up to its first picture, before the runs that count, and the players of each film",
         "and run come in another order; first picture = start",
-        "to the film's red quadrant on the screen (inside the picture whether it is stretched or letterboxed);",
+        "to the film's red quadrant on the screen (inside the picture whether it is stretched or letterboxed),",
+        f"over the runs and {arguments.first_pictures} more starts of each player on each film that end at it;",
         "over the screen = runs whose first picture also showed the yellow quadrant at the screen's lower right;",
         "CPU = the player's process for the whole film (decoding runs inside it, through Wine's GStreamer);",
         "Wine's server and the X server are given apart. Medians (min–max). The device is the one the program",
@@ -269,23 +293,26 @@ def main():
         "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|",
     ]
 
-    def ratios(runs, peer):
-        return [ratio([r["first"] for r in runs], [r["first"] for r in peer]),
-                ratio([r["cpu"] + r["others"] for r in runs], [r["cpu"] + r["others"] for r in peer]),
-                ratio([r["rss"] for r in runs], [r["rss"] for r in peer])]
+    def firsts(kind, player):
+        return [r["first"] for r in results[(kind, player)]] + first_pictures[(kind, player)]
+
+    def ratios(kind, player, peer):
+        runs, peers = results[(kind, player)], results[(kind, peer)]
+        return [ratio(firsts(kind, player), firsts(kind, peer)),
+                ratio([r["cpu"] + r["others"] for r in runs], [r["cpu"] + r["others"] for r in peers]),
+                ratio([r["rss"] for r in runs], [r["rss"] for r in peers])]
 
     for kind in KINDS:
-        peer = results[(kind, "mpv (native)")]
         for player in players:
             runs = results[(kind, player)]
             devices = "/".join(sorted({r["device"] for r in runs}))
             row = [kind, player, devices if player.startswith("kinolo") else "—",
-                   median_range([r["first"] for r in runs], "s"), f"{sum(r['whole'] for r in runs)}/{len(runs)}",
+                   median_range(firsts(kind, player), "s"), f"{sum(r['whole'] for r in runs)}/{len(runs)}",
                    median_range([r["cpu"] for r in runs], "s"),
                    median_range([r["others"] for r in runs], "s"), median_range([r["rss"] for r in runs], "MB", 0),
                    str(sorted({r["status"] for r in runs}))]
-            row += ratios(runs, results[(kind, anchors[player])]) if player in anchors else ["", "", ""]
-            row += ["", "", ""] if player.startswith("mpv") else ratios(runs, peer)
+            row += ratios(kind, player, anchors[player]) if player in anchors else ["", "", ""]
+            row += ["", "", ""] if player.startswith("mpv") else ratios(kind, player, "mpv (native)")
             lines.append("| " + " | ".join(row) + " |")
     report = "\n".join(lines) + "\n"
     Path(arguments.report).write_text(report)

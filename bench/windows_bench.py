@@ -14,9 +14,10 @@ The devices: Media Foundation's Media Engine (only where Wine shows a Direct3D p
 window: Wine 10 and later) and MCI (the Media Engine taken away, as on an N edition). --also adds another build of the
 program, as it chooses its device itself (for a change measured against the code before it).
 --first-pictures adds starts that end at the first picture, for a steadier median of it (it
-varies by up to 0.2 s from start to start under Wine). --steps adds the bare program's steps towards the program's own way with MCI: the picture drawn in a
-panel it gives the device, that done from a thread of its own, and the film started before the
-window is fitted to the screen and shown (the program's order); with Media Foundation that last.
+varies by up to 0.2 s from start to start under Wine). --steps adds the bare program's steps
+towards the program's own way with MCI: the picture drawn in a panel it gives the device, that
+done from a thread of its own, and the film started before the window is fitted to the screen and
+shown (the program's order); with Media Foundation that last.
 
 Wine is not Windows: these figures tell how the Windows side behaves under Wine on this machine,
 and show a change on its playback path, not what a school PC will measure.
@@ -92,18 +93,24 @@ def wineservers():
     return found
 
 
+def start_to_first_picture(x, command, film, env, output):
+    """A player started on a blank screen: its process, when it started, and the seconds to the
+    film's red quadrant on the screen (None if it never came)."""
+    x.paint_root()
+    process = subprocess.Popen([*command, film], env=dict(x.env, **(env or {})), cwd=tempfile.gettempdir(),
+                               stdin=subprocess.DEVNULL, stdout=output, stderr=output)
+    started = time.monotonic()
+    first = x.wait_pixel(*RED_POINT, (255, 0, 0), timeout_ms=20000)
+    return process, started, time.monotonic() - started if first is not None else None
+
+
 def one_run(x, command, film, env=None):
     """One player on one film: started, timed to its first picture, stopped with Esc (mpv: q)
     after the film's end."""
     before = cpu_seconds(wineservers() + [str(x.process.pid)])
-    x.paint_root()
     log = tempfile.TemporaryFile()
-    process = subprocess.Popen([*command, film], env=dict(x.env, **(env or {})), cwd=tempfile.gettempdir(),
-                               stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-    started = time.monotonic()
-    first = x.wait_pixel(*RED_POINT, (255, 0, 0), timeout_ms=20000)
-    first_picture = time.monotonic() - started if first is not None else None
-    over_the_screen = first is not None and all(abs(a - b) <= 90 for a, b in zip(x.pixel(*YELLOW_POINT), (255, 255, 0)))
+    process, started, first_picture = start_to_first_picture(x, command, film, env, log)
+    over_the_screen = first_picture is not None and all(abs(a - b) <= 90 for a, b in zip(x.pixel(*YELLOW_POINT), (255, 255, 0)))
     time.sleep(max(0.0, SECONDS + 1.0 - (time.monotonic() - started)))
     # Reaped here, not by Popen, so that its resource usage is read.
     pid, status, usage = os.wait4(process.pid, os.WNOHANG)
@@ -135,12 +142,7 @@ def one_run(x, command, film, env=None):
 
 def first_picture_only(x, command, film, env=None):
     """One start up to its first picture, then Esc (mpv: q): the seconds to it, or None."""
-    x.paint_root()
-    process = subprocess.Popen([*command, film], env=dict(x.env, **(env or {})), cwd=tempfile.gettempdir(),
-                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    started = time.monotonic()
-    first = x.wait_pixel(*RED_POINT, (255, 0, 0), timeout_ms=20000)
-    first_picture = time.monotonic() - started if first is not None else None
+    process, _, first_picture = start_to_first_picture(x, command, film, env, subprocess.DEVNULL)
     # A moment of play, as a person sees it, before the key.
     time.sleep(0.3)
     x.key("q" if command[0] == "mpv" else "Escape")
@@ -233,13 +235,17 @@ def main():
     players["mpv (native)"] = (["mpv", "--no-config", "--really-quiet", "--fs", "--no-keepaspect", "--vo=x11", "--no-osc",
                                 "--cursor-autohide=always", "--keep-open=no"], {})
     results = {(kind, player): [] for kind in KINDS for player in players}
+
+    def film_for(player, name):
+        return name if player in programs else str(folder.path / name)
+
     first_pictures = {(kind, player): [] for kind in KINDS for player in players}
     try:
         order = list(players)
         for name, _ in KINDS.values():
             for player in order:
                 command, env = players[player]
-                warm_up(x, command, name if player in programs else str(folder.path / name), env)
+                warm_up(x, command, film_for(player, name), env)
         for run in range(arguments.runs):
             for kind, (name, _) in KINDS.items():
                 # Each film of each run in another order, the same in every session, so that no
@@ -248,16 +254,14 @@ def main():
                 shuffled = random.Random(f"{run}/{name}").sample(order, len(order))
                 for player in shuffled:
                     command, env = players[player]
-                    film = name if player in programs else str(folder.path / name)
-                    results[(kind, player)].append(one_run(x, command, film, env))
+                    results[(kind, player)].append(one_run(x, command, film_for(player, name), env))
         # The first picture varies by up to 0.2 s from start to start under Wine: more starts make
         # its median steady, without another 10 s of film each.
         for start in range(arguments.first_pictures):
             for kind, (name, _) in KINDS.items():
                 for player in random.Random(f"first/{start}/{name}").sample(order, len(order)):
                     command, env = players[player]
-                    film = name if player in programs else str(folder.path / name)
-                    first_pictures[(kind, player)].append(first_picture_only(x, command, film, env))
+                    first_pictures[(kind, player)].append(first_picture_only(x, command, film_for(player, name), env))
     finally:
         prefix.remove()
         sound.stop()

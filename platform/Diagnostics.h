@@ -11,6 +11,12 @@ enum class TDiagnosticArea { Media, Desktop };
 // be opened and the core's reason, a start the device refused, a desktop service that failed. The
 // person still sees only the one short warning, and nothing is ever written to a file.
 void ReportDiagnostic(TDiagnosticArea area, const AnsiString& line);
-// The same for what is normal on many machines (a desktop without a screen saver service):
-// quiet unless asked for (on Linux: QT_LOGGING_RULES="kinolo.desktop.debug=true").
+// The same for what is normal on many machines (a desktop without a screen saver service) and for
+// what a school's IT asks when a film does not play on one PC (which device played it, how long
+// each step took): quiet unless asked for with KINOLO_DETAILS=1, on either side (on Linux the
+// logging rules, QT_LOGGING_RULES="kinolo.*.debug=true", ask for them too).
 void ReportDetail(TDiagnosticArea area, const AnsiString& line);
+
+// KINOLO_DETAILS asks for the details when it is exactly "1"; read once.
+bool DetailsAskedFor(const char* value);
+bool DetailsAsked();

@@ -20,6 +20,7 @@ cp "$program" "$stage/kinolo.exe"
 cp "$film" "$stage/voorbeeld.wmv"
 cp "$source_dir/app/icon/kinolo.ico" "$source_dir/app/kinolo.wxs" "$source_dir/app/THIRD-PARTY-NOTICES.txt" "$stage/"
 cp "$source_dir/LICENSE" "$stage/LICENSE.txt"
+sed 's/$/\r/' "$source_dir/docs/nl/Kinolo-gebruiken.txt" > "$stage/Kinolo-gebruiken.txt"
 {
   echo '<?xml version="1.0" encoding="utf-8"?>'
   echo '<Include>'

@@ -38,8 +38,10 @@ struct TMediaPlayer::Device : QObject {
         core->Start();
         if (surface)
             surface->Attach(*core);
+        const auto opening = std::chrono::steady_clock::now();
         core->Load(fileName);
         hasVideo = WaitUntilShowable(*core, timeout);
+        ReportOpened(fileName, std::chrono::steady_clock::now() - opening);
         if (surface && hasVideo)
             surface->PictureWillCover();
         core->KeepLogLines(false);
@@ -94,6 +96,18 @@ struct TMediaPlayer::Device : QObject {
     std::optional<TRect> displayRect;
 
 private:
+    // What a school's IT needs to tell one PC's playback from another's.
+    void ReportOpened(const AnsiString& fileName, std::chrono::steady_clock::duration took) const
+    {
+        if (!DetailsAsked())
+            return;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+        ReportDetail(TDiagnosticArea::Media,
+                     "'" + fileName + "' opened with the media core in " + std::to_string(ms) + " ms: video " +
+                         core->Text("video-codec", "none") + " to " + core->Text("current-vo", "none") + ", sound " +
+                         core->Text("audio-codec", "none") + " to " + core->Text("current-ao", "none"));
+    }
+
     // From an event or a timer there is nobody to report to but standard error; a core that
     // refuses this has already shut down, which its events tell.
     void StartPending()

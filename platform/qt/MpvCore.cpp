@@ -125,6 +125,14 @@ bool MpvCore::Flag(const char* property, bool fallback) const
     return value != 0;
 }
 
+AnsiString MpvCore::Text(const char* property, const AnsiString& fallback) const
+{
+    char* value = mpv_get_property_string(mpv, property);
+    const AnsiString text = value != nullptr ? AnsiString(value) : fallback;
+    mpv_free(value);
+    return text;
+}
+
 bool MpvCore::VideoSelected() const
 {
     char* vid = mpv_get_property_string(mpv, "vid");

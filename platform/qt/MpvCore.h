@@ -74,6 +74,8 @@ public:
     void PostEventsTo(QObject* receiver, std::function<void()> drain);
 
     bool Flag(const char* property, bool fallback) const;
+    // The property as text, or the fallback where the core has none.
+    AnsiString Text(const char* property, const AnsiString& fallback) const;
     bool VideoSelected() const;
     std::vector<MediaTrack> Tracks() const;
     // The decoder waits for data its source has not delivered yet (a stalled share, a slow pipe).

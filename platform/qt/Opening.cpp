@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/Diagnostics.h"
 #include "platform/qt/FirstPicture.h"
 
 namespace {
@@ -26,6 +27,29 @@ AnsiString Undecodable(const FirstPictureWatch& picture, const std::string& evid
     return cause.empty() ? Explained(what, evidence) : Explained(what + ": " + cause, evidence);
 }
 
+// With KINOLO_DETAILS=1 the core's own warnings and errors during the open, which name what its
+// demuxer or decoder refused; a damaged film's decoder refuses every packet, so only the first few.
+class CoreLinesAsDetails {
+public:
+    void Report(const CoreLogLine& line)
+    {
+        if (!DetailsAsked() || reported > Shown)
+            return;
+        std::string_view text = line.text;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.remove_suffix(1);
+        ReportDetail(TDiagnosticArea::Media,
+                     reported == Shown ? AnsiString("the media core said more, left out here")
+                                       : "the media core said (" + std::string(line.level) + ", " +
+                                             std::string(line.prefix) + "): " + std::string(text));
+        ++reported;
+    }
+
+private:
+    static constexpr int Shown = 20;
+    int reported = 0;
+};
+
 milliseconds Since(Clock::time_point start) { return std::chrono::duration_cast<milliseconds>(Clock::now() - start); }
 
 } // namespace
@@ -38,6 +62,7 @@ bool WaitUntilShowable(MpvCore& core, milliseconds timeout)
     bool hasVideo = false;
     bool videoConfigured = false;
     FirstPictureWatch picture;
+    CoreLinesAsDetails details;
     // The core gives the video track up when its output fails after the load.
     const auto throwIfVideoGivenUp = [&] {
         if (loaded && hasVideo && !core.VideoSelected())
@@ -60,7 +85,9 @@ bool WaitUntilShowable(MpvCore& core, milliseconds timeout)
         switch (event.event_id) {
         case MPV_EVENT_LOG_MESSAGE: {
             const auto* line = static_cast<const mpv_event_log_message*>(event.data);
-            picture.Read({line->level, line->prefix, line->text});
+            const CoreLogLine read{line->level, line->prefix, line->text};
+            picture.Read(read);
+            details.Report(read);
             break;
         }
         case MPV_EVENT_HOOK:

@@ -2,7 +2,6 @@
 #include "platform/win32/Native.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -21,8 +20,7 @@ void ReportDiagnosticText(TDiagnosticArea area, const char* line)
 // Only when asked for with KINOLO_DETAILS=1 (which device played a film, and why another did not).
 void ReportDetailText(TDiagnosticArea area, const char* line)
 {
-    const char* asked = std::getenv("KINOLO_DETAILS");
-    if (asked != nullptr && asked[0] == '1')
+    if (DetailsAsked())
         ReportDiagnosticText(area, line);
 }
 

@@ -139,11 +139,14 @@ class BadInput(EndToEnd):
         self.assertLess(time.monotonic() - started, bound + (20 if outcome == PLAYS else 5))
         # What the box leaves out, the film and the reason, is on standard error, once.
         reasons = [line for line in run.output().splitlines() if line.startswith("kinolo.media: ")]
+        if (extra_env or {}).get("KINOLO_DETAILS") == "1":
+            reasons = [line for line in reasons if " could not be opened: " in line]
         if outcome == CANNOT:
             self.assertEqual(len(reasons), 1, run.output())
             self.assertRegex(reasons[0], "^kinolo.media: " + re.escape(f"'{quoted}' could not be opened: ") + reason)
         else:
             self.assertEqual(reasons, [])
+        return run
 
     def test_films_damaged_odd_or_in_name_only(self):
         cases = [
@@ -162,6 +165,24 @@ class BadInput(EndToEnd):
                      "mp4-head-wmv-body.mp4"]:
             with self.subTest(name=name):
                 self.expect([name], CANNOT, bound=DAMAGED_BOUND, reason="the picture could not be decoded")
+
+    def test_the_details_come_with_one_variable_and_the_reason_alone_without_it(self):
+        # What a school's IT sends along when a film does not play on one PC: without the variable
+        # the one reason line, with it also the decoder's own words and, for a film that plays,
+        # what played it.
+        decoder_error = "kinolo.media: the media core said (error, ffmpeg/video): h264: sps_id 0 out of range"
+        for asked in [False, True]:
+            with self.subTest(asked=asked):
+                extra_env = {"KINOLO_DETAILS": "1"} if asked else {}
+                run = self.expect(["sps-flipped.mp4"], CANNOT, bound=DAMAGED_BOUND, extra_env=extra_env)
+                ours = [line for line in run.output().splitlines() if line.startswith("kinolo.")]
+                if asked:
+                    self.assertIn(decoder_error, ours)
+                else:
+                    self.assertEqual(len(ours), 1, run.output())
+                run = self.expect(["film.mp4"], PLAYS, extra_env=extra_env)
+                opened = [line for line in run.output().splitlines() if "' opened with the media core in " in line]
+                self.assertEqual(len(opened), 1 if asked else 0, run.output())
 
     def test_a_film_whose_first_second_is_lost_plays_from_its_first_good_picture(self):
         run = self.start("first-second-lost.mp4")

@@ -5,6 +5,7 @@ notices in the packages that carry it.
     windows_program_test.py PROGRAM.exe PACKAGE.zip PACKAGE.msi"""
 import subprocess
 import sys
+import tempfile
 import unittest
 import zipfile
 from pathlib import Path
@@ -26,7 +27,8 @@ LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
 HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT = 0x20, 0x40, 0x100
 # What GCC's stack protector says as it ends a program whose stack was overwritten.
 STACK_PROTECTOR_MESSAGE = b"*** stack smashing detected ***"
-BESIDE_THE_PROGRAM = {"LICENSE.txt", "THIRD-PARTY-NOTICES.txt"}
+GUIDE = "Kinolo-gebruiken.txt"
+BESIDE_THE_PROGRAM = {"LICENSE.txt", "THIRD-PARTY-NOTICES.txt", GUIDE}
 
 
 class WindowsProgramFile(unittest.TestCase):
@@ -52,7 +54,7 @@ class WindowsProgramFile(unittest.TestCase):
 
 
 class WindowsPackages(unittest.TestCase):
-    def test_the_zip_and_the_msi_carry_the_licence_and_the_notices_beside_the_program(self):
+    def test_the_zip_and_the_msi_carry_the_licence_the_notices_and_the_dutch_guide_beside_the_program(self):
         with zipfile.ZipFile(ZIP) as archive:
             in_zip = {Path(name).name for name in archive.namelist()}
         listing = subprocess.run(["msiextract", "-l", MSI], capture_output=True, text=True, check=True).stdout
@@ -60,6 +62,17 @@ class WindowsPackages(unittest.TestCase):
         for package, names in (("zip", in_zip), ("msi", in_msi)):
             with self.subTest(package=package):
                 self.assertLessEqual(BESIDE_THE_PROGRAM | {"kinolo.exe"}, names)
+
+    def test_the_dutch_guide_is_the_one_in_the_sources_with_windows_line_ends(self):
+        source = (Path(__file__).resolve().parents[2] / "docs" / "nl" / GUIDE).read_bytes()
+        with zipfile.ZipFile(ZIP) as archive:
+            in_zip = archive.read(next(name for name in archive.namelist() if Path(name).name == GUIDE))
+        with tempfile.TemporaryDirectory() as folder:
+            subprocess.run(["msiextract", "-C", folder, MSI], capture_output=True, check=True)
+            in_msi = next(Path(folder).rglob(GUIDE)).read_bytes()
+        for package, text in (("zip", in_zip), ("msi", in_msi)):
+            with self.subTest(package=package):
+                self.assertEqual(text, source.replace(b"\n", b"\r\n"))
 
 
 if __name__ == "__main__":

@@ -22,8 +22,10 @@ wine=(wine wine64 gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.
 
 # KDE's compositor alone: with what it recommends it would bring most of a Plasma desktop. Debian's
 # own package checks, lintian and hardening-check (in devscripts), without the rest of a packager's
-# tools.
-tests_alone=(kwin-wayland lintian devscripts)
+# tools. The players a classroom PC has beside Kinolo, GNOME's list of default programs and KDE's
+# service library (KDE 6's where the release has it), for the package test's check that installing
+# Kinolo takes no kind of film from them.
+tests_alone=(kwin-wayland lintian devscripts mpv vlc totem gnome-session-common)
 
 bench=(mpv wf-recorder gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x)
 
@@ -40,5 +42,8 @@ export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update
 "${as_root[@]}" apt-get install -y "${packages[@]}"
 case "${1:-}" in
-  --tests|--bench) "${as_root[@]}" apt-get install -y --no-install-recommends "${tests_alone[@]}" ;;
+  --tests|--bench)
+    kde_service=libkf5service-dev
+    apt-cache show libkf6service-dev > /dev/null 2>&1 && kde_service=libkf6service-dev
+    "${as_root[@]}" apt-get install -y --no-install-recommends "${tests_alone[@]}" "$kde_service" ;;
 esac

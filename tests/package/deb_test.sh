@@ -22,6 +22,11 @@ report=$(lintian --tag-display-limit 0 --show-overrides "$deb" 2>&1) || true
 overridden=$(awk '/^O: / { print $3 }' <<< "$report" | sort -u)
 [ "$overridden" = dir-or-file-in-opt ] || fail "lintian tags overridden: ${overridden:-none}"$'\n'"$report"
 
+# What each desktop opens every kind of film with before Kinolo is installed, to hold it to after.
+[ -x "$build/tests/kde_ranking" ] || fail "no $build/tests/kde_ranking: build with the tests"
+choices=$(mktemp /tmp/kinolo-choices.XXXXXX)
+python3 "$(dirname "$0")/open_with_test.py" "$build/tests/kde_ranking" record "$choices"
+
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y "$deb" > /dev/null
 trap 'apt-get purge -y kinolo > /dev/null 2>&1 || true' EXIT
@@ -42,13 +47,17 @@ if [ "$architecture" != arm64 ] && grep -q nobranchprotection "$(command -v hard
   checks+=(--nobranchprotection)
 fi
 report=$(hardening-check "${checks[@]}" /opt/kinolo/kinolo) || fail "hardening-check:"$'\n'"$report"
-[ -f /usr/share/applications/kinolo.desktop ] && [ -f /usr/share/icons/hicolor/32x32/apps/kinolo.png ] ||
+[ -f /usr/share/applications/zz-kinolo.desktop ] && [ -f /usr/share/icons/hicolor/32x32/apps/kinolo.png ] ||
   fail "desktop entry or icon missing"
-report=$(desktop-file-validate /usr/share/applications/kinolo.desktop 2>&1) && [ -z "$report" ] ||
+report=$(desktop-file-validate /usr/share/applications/zz-kinolo.desktop 2>&1) && [ -z "$report" ] ||
   fail "the desktop entry is not clean: $report"
-# Offered for films, the default for none: the package brings no list of defaults.
-grep -q '^MimeType=.*video/mp4;' /usr/share/applications/kinolo.desktop || fail "no film kinds in the desktop entry"
+# Offered for films, the default for none that another player claims; the package brings no list of
+# defaults.
 ! dpkg -L kinolo | grep -E 'mimeapps\.list|defaults\.list' || fail "the package sets default applications"
+python3 "$(dirname "$0")/open_with_test.py" "$build/tests/kde_ranking" check "$choices" > "$choices.log" 2>&1 || {
+  grep -E '^(FAIL|ERROR): ' "$choices.log" | head -n 40 >&2; tail -n 3 "$choices.log" >&2
+  fail "installing Kinolo changed which program opens films, or Kinolo is not offered"; }
+rm -f "$choices" "$choices.log"
 cp "$films/quadrants.avi" /opt/kinolo/
 # A teacher's film outside the program's folder, as a file manager passes it.
 elsewhere=$(mktemp -d /tmp/kinolo-deb.XXXXXX)
@@ -82,7 +91,7 @@ film_shown_then_esc_ends_it "from the PATH"
 wait $player || { echo "deb_test: exit status $?" >&2; status=1; }
 
 xsetroot -solid black
-gio launch /usr/share/applications/kinolo.desktop "$elsewhere/les 3 ĳsbeer/mijn film.avi" ||
+gio launch /usr/share/applications/zz-kinolo.desktop "$elsewhere/les 3 ĳsbeer/mijn film.avi" ||
   { echo "deb_test: gio could not launch the desktop entry" >&2; status=1; }
 film_shown_then_esc_ends_it "through the desktop entry"
 kill "$xserver"
@@ -90,7 +99,7 @@ kill "$xserver"
 rm -rf /opt/kinolo/quadrants.avi "$elsewhere"
 apt-get purge -y kinolo > /dev/null
 trap - EXIT
-[ ! -e /opt/kinolo ] && [ ! -e /usr/bin/kinolo ] && [ ! -e /usr/share/applications/kinolo.desktop ] ||
+[ ! -e /opt/kinolo ] && [ ! -e /usr/bin/kinolo ] && [ ! -e /usr/share/applications/zz-kinolo.desktop ] ||
   fail "files left behind after removal"
 [ $status -eq 0 ] && echo "deb_test: installed, played, removed"
 exit $status

@@ -1,8 +1,10 @@
 #include "platform/Application.h"
+#include "platform/Rights.h"
 #include "viewer/Mainform.h"
 
 int main(int argc, char* argv[])
 {
+    GiveUpUnusedRights();
     TApplication application(argc, argv);
     try {
         Application->Initialize();

@@ -7,7 +7,7 @@ set -euo pipefail
 
 # qt6-wayland: Qt's platform for a Wayland session, and qt6-translations-l10n: Qt's own texts in
 # the desktop's language; both loaded at run time (no build dependency).
-build=(build-essential cmake pkg-config qt6-base-dev qt6-wayland qt6-translations-l10n libmpv-dev ffmpeg)
+build=(build-essential cmake pkg-config qt6-base-dev qt6-wayland qt6-translations-l10n libmpv-dev libseccomp-dev ffmpeg)
 tests=(libgtest-dev python3 xvfb xauth xdotool x11-utils x11-xserver-utils xclip wmctrl openbox libx11-dev libxfixes-dev
        libxss-dev fonts-dejavu-core pulseaudio pulseaudio-utils xfwm4 tint2 dbus-daemon dbus-bin python3-dbus
        python3-gi binutils-mingw-w64-x86-64 locales sway grim wtype xwayland weston mutter desktop-file-utils

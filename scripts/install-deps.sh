@@ -25,7 +25,7 @@ wine=(wine wine64 gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.
 # tools. The players a classroom PC has beside Kinolo, GNOME's list of default programs and KDE's
 # service library (KDE 6's where the release has it), for the package test's check that installing
 # Kinolo takes no kind of film from them.
-tests_alone=(kwin-wayland lintian devscripts mpv vlc totem gnome-session-common)
+tests_alone=(kwin-wayland lintian devscripts mpv vlc totem gnome-session-common xdg-utils)
 
 bench=(mpv wf-recorder gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x)
 

@@ -33,8 +33,10 @@ def kinds():
     return [kind for kind in line.split("=", 1)[1].split(";") if kind]
 
 
-def kde_list(folder):
-    """KDE's own list of defaults, from Debian's package of the Plasma workspace, unpacked into folder."""
+def kde_session_files(folder):
+    """KDE's own list of defaults and its menu of programs (without which KDE 6 finds none), from
+    Debian's package of the Plasma workspace, unpacked into folder: a data and a configuration
+    folder to put first on the search paths."""
     download = Path(folder) / "download"
     download.mkdir()
     subprocess.run(["apt-get", "download", "plasma-workspace"], cwd=download, check=True, capture_output=True)
@@ -45,7 +47,11 @@ def kde_list(folder):
     (data / "applications").mkdir(parents=True)
     for found in unpacked.rglob("kde-mimeapps.list"):
         shutil.copy(found, data / "applications")
-    return data
+    config = Path(folder) / "kde-config"
+    (config / "menus").mkdir(parents=True)
+    for found in unpacked.glob("etc/xdg/menus/*.menu"):
+        shutil.copy(found, config / "menus")
+    return data, config
 
 
 class Desktops:
@@ -57,7 +63,7 @@ class Desktops:
         self.home = self.folder / "home"
         self.home.mkdir(exist_ok=True)
         self.data_dirs = data_dirs
-        self.kde_data = None
+        self.kde_files = None
 
     def env(self, desktop):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(self.home),
@@ -65,9 +71,12 @@ class Desktops:
                "XDG_CACHE_HOME": str(self.home / ".cache"), "XDG_CONFIG_DIRS": "/etc/xdg",
                "XDG_DATA_DIRS": self.data_dirs, "QT_QPA_PLATFORM": "offscreen", "LANG": "C.UTF-8"}
         if desktop == "KDE":
-            if self.kde_data is None:
-                self.kde_data = kde_list(self.folder)
-            env["XDG_DATA_DIRS"] = f"{self.kde_data}:{self.data_dirs}"
+            if self.kde_files is None:
+                self.kde_files = kde_session_files(self.folder)
+            data, config = self.kde_files
+            env["XDG_DATA_DIRS"] = f"{data}:{self.data_dirs}"
+            env["XDG_CONFIG_DIRS"] = f"{config}:/etc/xdg"
+            env["XDG_MENU_PREFIX"] = "plasma-"
             # xdg-mime asks KDE 5's ktraderclient5; KDE 6 has none.
             env["KDE_SESSION_VERSION"] = "5" if shutil.which("ktraderclient5") else "6"
             env["KDE_FULL_SESSION"] = "true"

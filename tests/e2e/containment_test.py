@@ -19,6 +19,7 @@ from pathlib import Path
 
 from harness import FILMS, HEIGHT, WIDTH, EndToEnd, Run
 from sound import SoundServer, level_db
+from wayland_test import SWAY_TOOLS, SwayDesktop
 from xsession import ProgramFolder
 
 HOSTILE = os.environ.get("KINOLO_HOSTILE_LIBRARY", "")
@@ -58,7 +59,10 @@ def make_moving_film(folder):
 class Target:
     """What the hostile code aims at, all of it the test's own and its user's, and what became of it."""
 
-    def __init__(self, user=None):
+    def __init__(self, as_user=None):
+        """as_user: the user, group and groups of the program, for the files and the other program."""
+        as_user = as_user or {}
+        user = as_user.get("user")
         self.base = Path(tempfile.mkdtemp(prefix="kinolo-target-"))
         self.base.chmod(0o755)
         self.home = self.base / "home"
@@ -82,8 +86,10 @@ class Target:
         self.listening = True
         threading.Thread(target=self.listen_tcp, daemon=True).start()
         threading.Thread(target=self.listen_udp, daemon=True).start()
-        self.victim = subprocess.Popen([sys.executable, "-c", VICTIM, str(self.victim_files / "address"),
-                                        str(self.victim_files / "state")], user=user)
+        # The system's Python, which another user can run too.
+        python = shutil.which("python3", path="/usr/bin:/bin") or sys.executable
+        self.victim = subprocess.Popen([python, "-c", VICTIM, str(self.victim_files / "address"),
+                                        str(self.victim_files / "state")], **as_user)
         deadline = time.monotonic() + 10
         while not (self.victim_files / "state").exists() and time.monotonic() < deadline:
             time.sleep(0.05)
@@ -158,6 +164,10 @@ def hostile_env(target):
     return env
 
 
+def picture_points():
+    return [(WIDTH * i // 4, HEIGHT * j // 3) for i in range(1, 4) for j in range(1, 3)]
+
+
 def wait_for_line(output, line, timeout):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -184,8 +194,7 @@ class ContainedOnX11(EndToEnd):
         super().tearDownClass()
 
     def picture(self):
-        points = [(WIDTH * i // 6, HEIGHT * j // 4) for i in range(1, 6) for j in range(1, 4)]
-        return [self.x.pixel(x, y) for x, y in points]
+        return [self.x.pixel(x, y) for x, y in picture_points()]
 
     def assert_picture_changes(self, run, timeout=5):
         first = self.picture()
@@ -231,6 +240,46 @@ class ContainedOnX11(EndToEnd):
                 report = [line for line in run.output().splitlines() if line.startswith("kinolo.desktop: Landlock")]
                 self.assertEqual(len(report), 1, run.output())
                 self.assertIn("Landlock is not in this kernel" if version == 0 else f"Landlock {version} ", report[0])
+
+
+@unittest.skipUnless(HOSTILE and SWAY_TOOLS, "needs the test build's hostile library, sway, grim, wtype")
+class ContainedUnderSway(SwayDesktop):
+    """The same acts under sway, natively and through XWayland, with the program, the home folder and
+    the other program all of one user's."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        make_moving_film(cls.folder.path)
+        cls.hostile = cls.base / "libhostile_acts.so"
+        shutil.copy(HOSTILE, cls.hostile)
+        cls.hostile.chmod(0o644)
+
+    def picture(self):
+        return self.pixels(picture_points())
+
+    def assert_picture_changes(self, log, timeout=10):
+        first = self.picture()
+        deadline = time.monotonic() + timeout
+        while self.picture() == first:
+            self.assertLess(time.monotonic(), deadline, f"the picture stands still\n{self.output(log)}")
+            time.sleep(0.2)
+
+    def test_every_act_is_refused_and_the_film_plays_on_natively_and_through_xwayland(self):
+        for way, extra_env in [("natively", {}), ("through XWayland", {"QT_QPA_PLATFORM": "xcb"})]:
+            with self.subTest(way):
+                target = Target(self.as_user)
+                self.addCleanup(target.remove)
+                env = dict(hostile_env(target), LD_PRELOAD=str(self.hostile), **extra_env)
+                process, log = self.start(FILM, extra_env=env)
+                self.assertTrue(self.wait_for_window(lambda windows: windows), self.output(log))
+                self.assert_picture_changes(log, timeout=15)
+                target.attack()
+                self.assertTrue(wait_for_line(lambda: self.output(log), "hostile: finished", 20), self.output(log))
+                effects = target.effects()
+                self.assertEqual([act for act in ACTS if effects[act]], [], self.output(log))
+                self.assert_picture_changes(log)
+                self.end_with_escape(process, log)
 
 
 if __name__ == "__main__":

@@ -187,8 +187,11 @@ class WaylandDesktop(unittest.TestCase):
                         f"{shown}, {'running' if process.poll() is None else 'ended'}\n{self.output(log)}")
 
 
-@unittest.skipUnless(shutil.which("sway") and shutil.which("grim") and shutil.which("wtype"), "needs sway, grim, wtype")
-class UnderSway(WaylandDesktop):
+SWAY_TOOLS = shutil.which("sway") and shutil.which("grim") and shutil.which("wtype")
+
+
+class SwayDesktop(WaylandDesktop):
+    """Headless sway with its bar and XWayland, read with grim and swaymsg, keys from wtype."""
     compositor = "sway"
 
     @classmethod
@@ -262,6 +265,9 @@ class UnderSway(WaylandDesktop):
             time.sleep(0.1)
         return self.kinolo_windows()
 
+
+@unittest.skipUnless(SWAY_TOOLS, "needs sway, grim, wtype")
+class UnderSway(SwayDesktop):
     def test_the_film_fills_the_output_above_the_bar_natively_and_through_xwayland(self):
         cases = {
             "natively, an X server beside": ({}, True, None),

@@ -84,6 +84,10 @@ bool LockFiles(const TLandlockRefusals& refusals, const std::vector<std::uint16_
     AllowBeneath(rules, "/", Landlock::ReadFile | Landlock::ReadDir);
     for (const TWritablePlace& place : WritablePlaces(refusals))
         AllowBeneath(rules, place.path, place.rights);
+    // The sound library makes its folder in the session's runtime folder when no sound server has
+    // (and says so on standard error if it cannot): folders only, no files.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
+        AllowBeneath(rules, runtime, Landlock::MakeDir);
     if (refusals.networkRights != 0) {
         for (const std::uint16_t port : ports) {
             NetPortAttribute rule{Landlock::ConnectTcp, port};
@@ -120,6 +124,14 @@ bool FilterSystemCalls(bool networkKept)
         for (int family = AF_INET + 1; family < AF_INET6; ++family)
             when(SCMP_SYS(socket), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(family)));
         when(SCMP_SYS(socket), SCMP_A0(SCMP_CMP_GT, AF_INET6));
+        // TCP only: Landlock holds it to the server's port, and nothing holds UDP or raw sockets.
+        for (const int family : {AF_INET, AF_INET6}) {
+            for (const int type : {SOCK_DGRAM, SOCK_RAW, SOCK_RDM, SOCK_SEQPACKET, SOCK_DCCP, SOCK_PACKET}) {
+                const scmp_arg_cmp conditions[] = {SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(family)),
+                                                   SCMP_A1(SCMP_CMP_MASKED_EQ, 0xFU, static_cast<scmp_datum_t>(type))};
+                add(SCMP_SYS(socket), 2, conditions);
+            }
+        }
     } else {
         when(SCMP_SYS(socket), SCMP_A0(SCMP_CMP_GT, AF_UNIX));
     }

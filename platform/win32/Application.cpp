@@ -4,7 +4,6 @@
 #include "platform/Runtime.h"
 #include "platform/Screen.h"
 #include "platform/win32/End.h"
-#include "platform/win32/LibrarySearch.h"
 #include "platform/win32/Native.h"
 #include "platform/win32/Picture.h"
 #include "platform/win32/WideText.h"
@@ -28,8 +27,6 @@ constexpr DWORD EndBoundMs = 1000;
 TApplication::TApplication(int /*argc*/, char* /*argv*/[], std::unique_ptr<TDesktop> desktopOverride)
     : desktop(std::move(desktopOverride))
 {
-    // Before anything of the program's own loads a library.
-    LimitLibrarySearchToTheSystem();
     TakeCommandLine(SplitCommandLine(FromWide(GetCommandLineW())));
 }
 

@@ -38,7 +38,7 @@ static_assert(sizeof(LoadConfiguration) == 0x70 && offsetof(LoadConfiguration, d
 // Windows (10 1607 and later) takes those from the system's folder when the program file's load
 // configuration asks so. The linker finds the configuration by this name; the build enters it in
 // the program file's header (cmake/pe-load-configuration.py). It shares its unit with the function
-// the application object calls first, so every program file of ours has it.
+// the program's first act calls, so the program file has it.
 extern "C" const LoadConfiguration _load_config_used = {
     sizeof(LoadConfiguration), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, LOAD_LIBRARY_SEARCH_SYSTEM32, 0, 0, 0, 0};
 

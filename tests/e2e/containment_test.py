@@ -17,10 +17,10 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import FILMS, HEIGHT, WIDTH, EndToEnd, Run
+from harness import FILMS, HEIGHT, PROGRAM, WIDTH, EndToEnd, Run
 from sound import SoundServer, level_db
 from wayland_test import SWAY_TOOLS, SwayDesktop
-from xsession import ProgramFolder
+from xsession import ProgramFolder, XServer
 
 HOSTILE = os.environ.get("KINOLO_HOSTILE_LIBRARY", "")
 CAPPED = os.environ.get("KINOLO_CAPPED", "")
@@ -177,21 +177,9 @@ def wait_for_line(output, line, timeout):
     return False
 
 
-@unittest.skipUnless(HOSTILE and CAPPED, "needs the test build's hostile library and capped program")
-class ContainedOnX11(EndToEnd):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        make_moving_film(cls.folder.path)
-        cls.capped = ProgramFolder(CAPPED, FILMS)
-        shutil.copy(cls.folder.path / FILM, cls.capped.path)
-        cls.sound = SoundServer(cls.x.env)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sound.stop()
-        cls.capped.remove()
-        super().tearDownClass()
+class UnderAttackOnX11(EndToEnd):
+    """Plays a film while the stand-in tries its acts; checks its sound where the class has a server."""
+    sound = None
 
     def picture(self):
         return [self.x.pixel(x, y) for x, y in picture_points()]
@@ -207,8 +195,9 @@ class ContainedOnX11(EndToEnd):
         """The acts' effects, from a film that played on through them, with its sound, until Esc."""
         target = Target()
         self.addCleanup(target.remove)
-        recorder = self.sound.record()
-        self.addCleanup(recorder.stop)
+        recorder = self.sound.record() if self.sound else None
+        if recorder:
+            self.addCleanup(recorder.stop)
         run = Run(self.x, folder, FILM, extra_env=dict(hostile_env(target), **(extra_env or {})))
         self.runs.append(run)
         self.assertEqual(len(self.x.wait_windows(run.process.pid, timeout=15)), 1, run.output())
@@ -218,13 +207,31 @@ class ContainedOnX11(EndToEnd):
         effects = target.effects()
         self.assertTrue(run.running(), f"ended under attack\n{run.output()}")
         self.assert_picture_changes(run)
-        heard_from = time.monotonic()
-        time.sleep(1.5)
-        self.assertGreater(level_db(recorder.samples_between(heard_from, time.monotonic())), -30,
-                           f"no sound after the attack\n{run.output()}")
+        if recorder:
+            heard_from = time.monotonic()
+            time.sleep(1.5)
+            self.assertGreater(level_db(recorder.samples_between(heard_from, time.monotonic())), -30,
+                               f"no sound after the attack\n{run.output()}")
         self.x.key("Escape")
         self.assert_ends_with_zero(run)
         return effects, run
+
+
+@unittest.skipUnless(HOSTILE and CAPPED, "needs the test build's hostile library and capped program")
+class ContainedOnX11(UnderAttackOnX11):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        make_moving_film(cls.folder.path)
+        cls.capped = ProgramFolder(CAPPED, FILMS)
+        shutil.copy(cls.folder.path / FILM, cls.capped.path)
+        cls.sound = SoundServer(cls.x.env)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sound.stop()
+        cls.capped.remove()
+        super().tearDownClass()
 
     def test_every_act_is_refused_and_the_film_plays_on(self):
         effects, run = self.play_under_attack(self.folder)
@@ -240,6 +247,29 @@ class ContainedOnX11(EndToEnd):
                 report = [line for line in run.output().splitlines() if line.startswith("kinolo.desktop: Landlock")]
                 self.assertEqual(len(report), 1, run.output())
                 self.assertIn("Landlock is not in this kernel" if version == 0 else f"Landlock {version} ", report[0])
+
+
+@unittest.skipUnless(HOSTILE, "needs the test build's hostile library")
+class ContainedWithTheDisplayOverTcp(UnderAttackOnX11):
+    """A thin client's display, reached over TCP: that one port stays open, and nothing else."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XServer(listen_tcp=True)
+        cls.folder = ProgramFolder(PROGRAM, FILMS)
+        make_moving_film(cls.folder.path)
+        cls.display = "127.0.0.1" + cls.x.display
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.stop()
+        cls.folder.remove()
+
+    def test_every_act_is_refused_and_the_film_plays_on_the_display_reached_over_tcp(self):
+        effects, run = self.play_under_attack(self.folder, {"DISPLAY": self.display})
+        self.assertEqual([act for act in ACTS if effects[act]], [], run.output())
+        port = 6000 + int(self.x.display.lstrip(":"))
+        self.assertIn(f"TCP port {port} stays open for the display", run.output())
 
 
 @unittest.skipUnless(HOSTILE and SWAY_TOOLS, "needs the test build's hostile library, sway, grim, wtype")

@@ -12,13 +12,14 @@ WIDTH, HEIGHT = 1920, 1080
 
 
 class XServer:
-    """Xvfb on a free display, 1920x1080, kept up until stop() (no reset between clients)."""
+    """Xvfb on a free display, 1920x1080, kept up until stop() (no reset between clients); also
+    on TCP where asked, as a thin client's display is reached."""
 
-    def __init__(self, width=WIDTH, height=HEIGHT):
+    def __init__(self, width=WIDTH, height=HEIGHT, listen_tcp=False):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"],
+             "-listen" if listen_tcp else "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:

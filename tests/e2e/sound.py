@@ -33,6 +33,39 @@ class SoundServer:
         self.process.wait(5)
 
 
+class PipeWireServer:
+    """PipeWire with WirePlumber and its PulseAudio server, as Debian 13's and Ubuntu's desktops run
+    them, on a session bus of their own, with one null sink made the default."""
+
+    def __init__(self, env):
+        self.env = dict(env, HOME=env["XDG_RUNTIME_DIR"])
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                                    env=self.env, stdout=subprocess.PIPE, text=True)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
+        self.processes = [subprocess.Popen([program], env=self.env, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL)
+                          for program in ["pipewire", "wireplumber", "pipewire-pulse"]]
+        deadline = time.monotonic() + 15
+        while "on PipeWire" not in subprocess.run(["pactl", "info"], env=self.env, capture_output=True,
+                                                  text=True).stdout:
+            if time.monotonic() > deadline:
+                self.stop()
+                raise RuntimeError("PipeWire did not start")
+            time.sleep(0.1)
+        subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=speakers"], env=self.env,
+                       capture_output=True, check=True)
+        subprocess.run(["pactl", "set-default-sink", "speakers"], env=self.env, check=True)
+
+    def record(self):
+        return Recorder(self.env)
+
+    def stop(self):
+        for process in [*reversed(self.processes), self.bus]:
+            process.terminate()
+            process.wait(5)
+        self.bus.stdout.close()
+
+
 class Recorder:
     """Records the sink's monitor, mono 16-bit, noting when each piece arrived."""
 

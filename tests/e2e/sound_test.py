@@ -3,7 +3,7 @@ import time
 import unittest
 
 from harness import BLACK, EndToEnd
-from sound import SoundServer, dominant_frequency, level_db
+from sound import PipeWireServer, SoundServer, dominant_frequency, level_db
 
 
 class WithASoundServer(EndToEnd):
@@ -71,6 +71,38 @@ class WithASoundServer(EndToEnd):
             self.assert_ends_with_zero(run)
         finally:
             self.__class__.sound = SoundServer(self.x.env)
+
+
+class ThroughPipeWire(EndToEnd):
+    """PipeWire with WirePlumber: the media core's own PipeWire output, which it tries first."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.sound = PipeWireServer(cls.x.env)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sound.stop()
+        super().tearDownClass()
+
+    def test_the_films_tone_is_heard_through_pipewire(self):
+        recorder = self.sound.record()
+        try:
+            run = self.start("quadrants.avi", extra_env={"DBUS_SESSION_BUS_ADDRESS": self.sound.env["DBUS_SESSION_BUS_ADDRESS"],
+                                                         "KINOLO_DETAILS": "1"})
+            self.assert_film_fills_screen()
+            time.sleep(2.0)
+            playing_from = time.monotonic()
+            time.sleep(1.5)
+            samples = recorder.samples_between(playing_from, time.monotonic())
+            self.x.key("Escape")
+            self.assert_ends_with_zero(run)
+        finally:
+            recorder.stop()
+        self.assertIn(" to pipewire", run.output())
+        self.assertGreater(level_db(samples), -30, f"no sound\n{run.output()}")
+        self.assertAlmostEqual(dominant_frequency(samples), 440, delta=440 * 0.03)
 
 
 if __name__ == "__main__":

@@ -153,8 +153,9 @@ std::string RefusalsReport(const TLandlockRefusals& refusals, bool filterSet, co
     if (refusals.version >= 6)
         report << "; signals to other processes are refused";
     if (filterSet)
-        report << "; the system-call filter refuses starting programs, sockets but Unix ones, tracing, other "
-                  "processes' memory, signals to other processes, truncation by name and io_uring";
+        report << "; the system-call filter refuses starting programs, sockets but Unix ones, "
+               << (tracingKept ? "" : "tracing, ")
+               << "other processes' memory, signals to other processes, truncation by name and io_uring";
     else
         report << "; the system-call filter could not be set: programs may be started, the network reached, other "
                   "processes traced and signalled";

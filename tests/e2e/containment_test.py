@@ -156,11 +156,11 @@ class Target:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
-def hostile_env(target):
+def hostile_env(target, base_env=os.environ):
     env = dict(target.env(), LD_PRELOAD=HOSTILE, KINOLO_DETAILS="1")
-    if "ASAN_OPTIONS" in os.environ:
+    if "ASAN_OPTIONS" in base_env:
         # The sanitizer's runtime would insist on being loaded before the preloaded library.
-        env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
+        env["ASAN_OPTIONS"] = base_env["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
     return env
 
 
@@ -242,10 +242,12 @@ class ContainedOnX11(UnderAttackOnX11):
         for version, left_open in [(2, set()), (4, set()), (6, set()), (0, LANDLOCK_ONLY)]:
             with self.subTest(landlock=version):
                 effects, run = self.play_under_attack(self.capped, {"KINOLO_TEST_LANDLOCK_VERSION": str(version)})
-                done = {act for act in ACTS if effects[act]}
-                self.assertLessEqual(done, left_open, run.output())
                 report = [line for line in run.output().splitlines() if line.startswith("kinolo.desktop: Landlock")]
                 self.assertEqual(len(report), 1, run.output())
+                if "tracing stays open for the leak checker" in report[0] and version == 0:
+                    left_open = left_open | {"trace another program"}
+                done = {act for act in ACTS if effects[act]}
+                self.assertLessEqual(done, left_open, run.output())
                 self.assertIn("Landlock is not in this kernel" if version == 0 else f"Landlock {version} ", report[0])
 
 
@@ -300,7 +302,7 @@ class ContainedUnderSway(SwayDesktop):
             with self.subTest(way):
                 target = Target(self.as_user)
                 self.addCleanup(target.remove)
-                env = dict(hostile_env(target), LD_PRELOAD=str(self.hostile), **extra_env)
+                env = dict(hostile_env(target, self.env), LD_PRELOAD=str(self.hostile), **extra_env)
                 process, log = self.start(FILM, extra_env=env)
                 self.assertTrue(self.wait_for_window(lambda windows: windows), self.output(log))
                 self.assert_picture_changes(log, timeout=15)

@@ -229,7 +229,7 @@ class WindowsEndToEnd(WineDesktop, OpensThatNeverReturn):
         self.assertFalse(self.x.pointer_blank(), "the pointer stays hidden after the end")
         # Wine accepts the policies and does nothing with them; Windows enforces them.
         self.assertIn("kinolo.desktop: mitigation policies set: image loads from local disks only, the system's"
-                      " folder first; strict handle checks; no extension points\n", run.output())
+                      " folder first; strict handle checks; no extension points", run.output().splitlines())
 
     # Its description (how to stop the film) is an annotation Wine's accessibility library keeps no
     # record of (its SetHwndPropStr is a stub): on Windows the proxy returns it.

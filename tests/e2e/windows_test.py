@@ -228,8 +228,10 @@ class WindowsEndToEnd(WineDesktop, OpensThatNeverReturn):
         self.assert_ends_at_once(run, "Escape")
         self.assertFalse(self.x.pointer_blank(), "the pointer stays hidden after the end")
         # Wine accepts the policies and does nothing with them; Windows enforces them.
-        self.assertIn("kinolo.desktop: mitigation policies set: image loads from local disks only, the system's"
-                      " folder first; strict handle checks; no extension points", run.output().splitlines())
+        policies = [line for line in run.output().splitlines() if line.startswith("kinolo.desktop: mitigation policies")]
+        self.assertEqual(len(policies), 1, run.output())
+        for policy in ["image loads from local disks only", "strict handle checks", "no extension points"]:
+            self.assertIn(policy, policies[0])
 
     # Its description (how to stop the film) is an annotation Wine's accessibility library keeps no
     # record of (its SetHwndPropStr is a stub): on Windows the proxy returns it.

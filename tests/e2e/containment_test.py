@@ -168,6 +168,17 @@ def picture_points():
     return [(WIDTH * i // 4, HEIGHT * j // 3) for i in range(1, 4) for j in range(1, 3)]
 
 
+def picture_changes(picture, timeout):
+    """Whether the picture read by picture() changes within the timeout."""
+    first = picture()
+    deadline = time.monotonic() + timeout
+    while picture() == first:
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.2)
+    return True
+
+
 def wait_for_line(output, line, timeout):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -185,11 +196,7 @@ class UnderAttackOnX11(EndToEnd):
         return [self.x.pixel(x, y) for x, y in picture_points()]
 
     def assert_picture_changes(self, run, timeout=5):
-        first = self.picture()
-        deadline = time.monotonic() + timeout
-        while self.picture() == first:
-            self.assertLess(time.monotonic(), deadline, f"the picture stands still\n{run.output()}")
-            time.sleep(0.2)
+        self.assertTrue(picture_changes(self.picture, timeout), f"the picture stands still\n{run.output()}")
 
     def play_under_attack(self, folder, extra_env=None):
         """The acts' effects, from a film that played on through them, with its sound, until Esc."""
@@ -291,11 +298,7 @@ class ContainedUnderSway(SwayDesktop):
         return self.pixels(picture_points())
 
     def assert_picture_changes(self, log, timeout=10):
-        first = self.picture()
-        deadline = time.monotonic() + timeout
-        while self.picture() == first:
-            self.assertLess(time.monotonic(), deadline, f"the picture stands still\n{self.output(log)}")
-            time.sleep(0.2)
+        self.assertTrue(picture_changes(self.picture, timeout), f"the picture stands still\n{self.output(log)}")
 
     def test_every_act_is_refused_and_the_film_plays_on_natively_and_through_xwayland(self):
         for way, extra_env in [("natively", {}), ("through XWayland", {"QT_QPA_PLATFORM": "xcb"})]:

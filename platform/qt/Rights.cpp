@@ -61,14 +61,16 @@ int LandlockVersion()
     return offered;
 }
 
-void AllowBeneath(int ruleset, const char* path, std::uint64_t rights)
+// False when the path is there and the kernel took no rule for it.
+bool AllowBeneath(int ruleset, const char* path, std::uint64_t rights)
 {
     const int descriptor = open(path, O_PATH | O_CLOEXEC);
     if (descriptor < 0)
-        return; // no such device on this machine
+        return true; // no such device on this machine
     PathBeneathAttribute rule{rights, descriptor};
-    syscall(SYS_landlock_add_rule, ruleset, LandlockRulePathBeneath, &rule, 0);
+    const bool added = syscall(SYS_landlock_add_rule, ruleset, LandlockRulePathBeneath, &rule, 0) == 0;
     close(descriptor);
+    return added;
 }
 
 // Reading stays as it is everywhere; what the film needs to write is allowed where it lies.
@@ -81,7 +83,12 @@ bool LockFiles(const TLandlockRefusals& refusals, const std::vector<std::uint16_
         return false;
     }
     const int rules = static_cast<int>(ruleset);
-    AllowBeneath(rules, "/", Landlock::ReadFile | Landlock::ReadDir);
+    // Without it nothing could be read, the film least of all: then no lock at all.
+    if (!AllowBeneath(rules, "/", Landlock::ReadFile | Landlock::ReadDir)) {
+        ReportDetail(TDiagnosticArea::Desktop, std::string("Landlock took no rule for reading: ") + std::strerror(errno));
+        close(rules);
+        return false;
+    }
     for (const TWritablePlace& place : WritablePlaces(refusals))
         AllowBeneath(rules, place.path, place.rights);
     // The sound library makes its folder in the session's runtime folder when no sound server has

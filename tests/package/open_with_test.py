@@ -85,6 +85,10 @@ class Desktops:
         return env
 
 
+def kde_major_version():
+    return int(subprocess.run([KDE_RANKING, "--version"], capture_output=True, text=True, check=True).stdout)
+
+
 def run(command, env):
     return subprocess.run(command, env=env, capture_output=True, text=True, timeout=60).stdout
 
@@ -156,6 +160,9 @@ class OpenWith(unittest.TestCase):
                     if not before.get(tool):
                         continue
                     with self.subTest(desktop=desktop, kind=kind, tool=tool):
+                        if tool == "kde" and kde_major_version() >= 6:
+                            self.skipTest("KDE 6 ranks every program that claims a kind alike and picks one at "
+                                          "random: it reads no key of a desktop entry that would put it last")
                         chosen = after[tool] if tool == "kde" else [after[tool]]
                         self.assertNotIn(ENTRY_NAME, chosen, f"before: {before}\nafter: {after}")
                         if tool == "glib" or (tool == "xdg-mime" and desktop != "KDE"):

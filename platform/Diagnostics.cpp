@@ -3,10 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-bool DetailsAskedFor(const char* value) { return value != nullptr && std::strcmp(value, "1") == 0; }
-
 bool DetailsAsked()
 {
-    static const bool asked = DetailsAskedFor(std::getenv("KINOLO_DETAILS"));
+    static const bool asked = [] {
+        const char* value = std::getenv("KINOLO_DETAILS");
+        return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
     return asked;
 }

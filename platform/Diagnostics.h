@@ -16,7 +16,8 @@ void ReportDiagnostic(TDiagnosticArea area, const AnsiString& line);
 // each step took): quiet unless asked for with KINOLO_DETAILS=1, on either side (on Linux the
 // logging rules, QT_LOGGING_RULES="kinolo.*.debug=true", ask for them too).
 void ReportDetail(TDiagnosticArea area, const AnsiString& line);
+// Whether ReportDetail writes anything for the area: for details that cost work to gather.
+bool DetailsShown(TDiagnosticArea area);
 
 // KINOLO_DETAILS asks for the details when it is exactly "1"; read once.
-bool DetailsAskedFor(const char* value);
 bool DetailsAsked();

@@ -19,12 +19,14 @@ void ReportDiagnostic(TDiagnosticArea area, const AnsiString& line)
     qCWarning(CategoryOf(area)).noquote() << QString::fromStdString(line);
 }
 
+bool DetailsShown(TDiagnosticArea area) { return CategoryOf(area).isDebugEnabled() || DetailsAsked(); }
+
 // Through the category's own debug lines, so the message pattern and handler are the same whether
 // KINOLO_DETAILS or the logging rules asked for them.
 void ReportDetail(TDiagnosticArea area, const AnsiString& line)
 {
-    const QLoggingCategory& category = CategoryOf(area);
-    if (!category.isDebugEnabled() && !DetailsAsked())
+    if (!DetailsShown(area))
         return;
-    QMessageLogger(nullptr, 0, nullptr, category.categoryName()).debug().noquote() << QString::fromStdString(line);
+    QMessageLogger(nullptr, 0, nullptr, CategoryOf(area).categoryName()).debug().noquote()
+        << QString::fromStdString(line);
 }

@@ -99,7 +99,7 @@ private:
     // What a school's IT needs to tell one PC's playback from another's.
     void ReportOpened(const AnsiString& fileName, std::chrono::steady_clock::duration took) const
     {
-        if (!DetailsAsked())
+        if (!DetailsShown(TDiagnosticArea::Media))
             return;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
         ReportDetail(TDiagnosticArea::Media,

@@ -33,7 +33,7 @@ class CoreLinesAsDetails {
 public:
     void Report(const CoreLogLine& line)
     {
-        if (!DetailsAsked() || reported > Shown)
+        if (reported > Shown || !DetailsShown(TDiagnosticArea::Media))
             return;
         std::string_view text = line.text;
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))

@@ -17,10 +17,12 @@ void ReportDiagnosticText(TDiagnosticArea area, const char* line)
     std::fflush(stderr);
 }
 
+bool DetailsShown(TDiagnosticArea /*area*/) { return DetailsAsked(); }
+
 // Only when asked for with KINOLO_DETAILS=1 (which device played a film, and why another did not).
 void ReportDetailText(TDiagnosticArea area, const char* line)
 {
-    if (DetailsAsked())
+    if (DetailsShown(area))
         ReportDiagnosticText(area, line);
 }
 

@@ -53,12 +53,13 @@ void GiveUpUnusedRights()
         return;
     }
     std::string set, refused;
+    const auto add = [](std::string& list, const std::string& entry) { list += (list.empty() ? "" : "; ") + entry; };
     for (const Mitigation& mitigation : Mitigations) {
         DWORD flags = mitigation.flags;
-        std::string& list = setPolicy(mitigation.policy, &flags, sizeof flags) ? set : refused;
-        list += (list.empty() ? "" : "; ") + std::string(mitigation.name);
-        if (&list == &refused)
-            list += " (error " + std::to_string(GetLastError()) + ")";
+        if (setPolicy(mitigation.policy, &flags, sizeof flags))
+            add(set, mitigation.name);
+        else
+            add(refused, std::string(mitigation.name) + " (error " + std::to_string(GetLastError()) + ")");
     }
     ReportDetail(TDiagnosticArea::Desktop, "mitigation policies set: " + (set.empty() ? std::string("none") : set) +
                                                (refused.empty() ? "" : "; refused: " + refused));

@@ -58,9 +58,7 @@ class PlantedLibraries(WineDesktop):
         always_the_systems = {name.removesuffix(".dll") for name in KNOWN_LIBRARIES | {COMMON_CONTROLS}}
         cls.own_imports = {name.lower().removesuffix(".dll") for name in program.imports()} - always_the_systems
         # Wine's relay trace for the one call that marks the program's first act, and no other.
-        subprocess.run(cls.prefix.command("reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude", "/d",
-                                          FIRST_ACT_CALL, "/f"),
-                       env=cls.prefix.env, stdin=subprocess.DEVNULL, capture_output=True, check=True, timeout=60)
+        cls.prefix.set_value(r"HKCU\Software\Wine\Debug", "RelayInclude", FIRST_ACT_CALL)
 
     def plant(self, name):
         """The planted library beside the program and in a folder to start it from; the folder and

@@ -52,8 +52,11 @@ class WinePrefix:
         self.x = x
         self.path = tempfile.mkdtemp(prefix="kinolo-wine-")
         self.env = dict(x.env, KINOLO_WINE_PREFIX="stock" if stock else "test")
-        subprocess.run(["bash", WINE_RUN, self.path, "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
-                       capture_output=True, check=True, timeout=180)
+        made = subprocess.run(["bash", WINE_RUN, self.path, "cmd", "/c", "exit"], env=self.env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=180)
+        if made.returncode != 0:
+            raise RuntimeError(f"the Wine prefix could not be made ({made.returncode}): "
+                               + (made.stdout + made.stderr).decode("utf-8", "replace"))
         self.windows()
 
     @property
@@ -103,6 +106,29 @@ class WinePrefix:
 
     def close_command(self, window):
         subprocess.run(self.command(WINEPROBE, "close", window.handle), env=self.env, capture_output=True, timeout=30)
+
+    def set_value(self, key, name, data):
+        """Sets a registry value with Wine's own tool. Seen once on a busy machine: the tool ended
+        with 1 in a new stock prefix under Wine 8, saying nothing that was kept. Its words are
+        shown, and it is asked once more after the prefix's server has gone quiet."""
+        for attempt in (1, 2):
+            said = subprocess.run(self.command("reg", "add", key, "/v", name, "/d", data, "/f"), env=self.env,
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+            if said.returncode == 0:
+                return
+            words = (said.stdout + said.stderr).decode("utf-8", "replace").strip()
+            print(f"Wine's reg add {key} {name} ended with {said.returncode} (try {attempt} of 2): {words}",
+                  file=sys.stderr)
+            self.wait_quiet()
+        raise RuntimeError(f"Wine's registry tool could not set {key}\\{name}")
+
+    def wait_quiet(self):
+        wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
+        try:
+            subprocess.run([wineserver, "-w"], env=dict(self.env, WINEPREFIX=self.path), capture_output=True,
+                           timeout=30)
+        except subprocess.TimeoutExpired:
+            print("the prefix's Wine server was still busy after 30 s", file=sys.stderr)
 
     def remove(self):
         wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"

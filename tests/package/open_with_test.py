@@ -35,14 +35,17 @@ def kinds():
 
 def kde_session_files(folder):
     """KDE's own list of defaults and its menu of programs (without which KDE 6 finds none), from
-    Debian's package of the Plasma workspace, unpacked into folder: a data and a configuration
-    folder to put first on the search paths."""
+    Debian's packages of the Plasma workspace and desktop (Debian 12 has the list in the first,
+    Debian 13 in the second), unpacked into folder: a data and a configuration folder to put first
+    on the search paths."""
     download = Path(folder) / "download"
     download.mkdir()
-    subprocess.run(["apt-get", "download", "plasma-workspace"], cwd=download, check=True, capture_output=True)
-    package = next(download.glob("plasma-workspace_*.deb"))
     unpacked = Path(folder) / "plasma"
-    subprocess.run(["dpkg-deb", "-x", str(package), str(unpacked)], check=True)
+    for name in ["plasma-workspace", "plasma-desktop"]:
+        subprocess.run(["apt-get", "download", name], cwd=download, check=True, capture_output=True)
+        subprocess.run(["dpkg-deb", "-x", str(next(download.glob(f"{name}_*.deb"))), str(unpacked)], check=True)
+    if not any(unpacked.rglob("kde-mimeapps.list")):
+        raise RuntimeError("neither of Debian's Plasma packages holds KDE's list of defaults")
     data = Path(folder) / "kde-data"
     (data / "applications").mkdir(parents=True)
     for found in unpacked.rglob("kde-mimeapps.list"):
@@ -160,9 +163,12 @@ class OpenWith(unittest.TestCase):
                     if not before.get(tool):
                         continue
                     with self.subTest(desktop=desktop, kind=kind, tool=tool):
-                        if tool == "kde" and kde_major_version() >= 6:
-                            self.skipTest("KDE 6 ranks every program that claims a kind alike and picks one at "
-                                          "random: it reads no key of a desktop entry that would put it last")
+                        # Where KDE's own list names an installed player, KDE 6 chooses it every
+                        # time; where it names none, KDE 6 picks anew at random among all that claim
+                        # the kind (several players before), and reads no key that puts one last.
+                        if tool == "kde" and kde_major_version() >= 6 and len(before[tool]) > 1:
+                            self.skipTest(f"KDE 6 picked {', '.join(before[tool])} at random before Kinolo was "
+                                          "installed: it reads no key of a desktop entry that would put it last")
                         chosen = after[tool] if tool == "kde" else [after[tool]]
                         self.assertNotIn(ENTRY_NAME, chosen, f"before: {before}\nafter: {after}")
                         if tool == "glib" or (tool == "xdg-mime" and desktop != "KDE"):

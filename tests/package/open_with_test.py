@@ -8,7 +8,7 @@ at all, as GLib (GNOME Files, Thunar, gio), xdg-utils (xdg-open) and KDE's ranki
 KDE_RANKING is the test build's kde_ranking, which asks KDE's own service library as Dolphin does.
 
 Each desktop is read through its own list of defaults: GNOME's from gnome-session-common, KDE's
-taken from Debian's plasma-workspace package without installing it (it would bring a whole Plasma
+taken from Debian's Plasma packages without installing them (they would bring a whole Plasma
 desktop), none for Xfce and for no desktop. KDE breaks ties in its ranking anew every time it
 rebuilds its cache, so its choice is read after several rebuilds."""
 import json

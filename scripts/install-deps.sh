@@ -24,8 +24,9 @@ wine=(wine wine64 gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.
 # own package checks, lintian and hardening-check (in devscripts), without the rest of a packager's
 # tools. The players a classroom PC has beside Kinolo (Haruna is the one KDE 6's list names),
 # GNOME's list of default programs and KDE's service library (KDE 6's where the release has it),
-# for the package test's check that installing Kinolo takes no kind of film from them. PipeWire with WirePlumber, the other sound server the
-# tests play to (without its ALSA plugin, which would take over ALSA's default device).
+# for the package test's check that installing Kinolo takes no kind of film from them. PipeWire
+# with WirePlumber, the other sound server the tests play to (without its ALSA plugin, which would
+# take over ALSA's default device).
 tests_alone=(kwin-wayland lintian devscripts mpv vlc totem haruna gnome-session-common xdg-utils pipewire pipewire-pulse
              wireplumber)
 

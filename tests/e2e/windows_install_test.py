@@ -94,8 +94,7 @@ class WindowsInstaller(EndToEnd):
 
     def registry(self):
         """The machine's and the user's registry once Wine has written it out."""
-        wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
-        subprocess.run([wineserver, "-w"], env=dict(self.prefix.env, WINEPREFIX=self.prefix.path), timeout=60)
+        self.prefix.wait_quiet(timeout=60)
         machine = read_registry_file(Path(self.prefix.path) / "system.reg")
         user = read_registry_file(Path(self.prefix.path) / "user.reg")
         return machine, user

@@ -8,6 +8,7 @@ import tempfile
 import time
 
 WINEPROBE = os.environ.get("WINEPROBE", "wineprobe.exe")
+WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
 WINE_RUN = os.environ.get("KINOLO_WINE_RUN", os.path.join(os.path.dirname(__file__), "..", "win32", "wine-run.sh"))
 BOX_CLASS, FORM_CLASS = "#32770", "KinoloForm"
 
@@ -119,18 +120,17 @@ class WinePrefix:
             words = (said.stdout + said.stderr).decode("utf-8", "replace").strip()
             print(f"Wine's reg add {key} {name} ended with {said.returncode} (try {attempt} of 2): {words}",
                   file=sys.stderr)
-            self.wait_quiet()
+            try:
+                self.wait_quiet(timeout=30)
+            except subprocess.TimeoutExpired:
+                print("the prefix's Wine server was still busy after 30 s", file=sys.stderr)
         raise RuntimeError(f"Wine's registry tool could not set {key}\\{name}")
 
-    def wait_quiet(self):
-        wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
-        try:
-            subprocess.run([wineserver, "-w"], env=dict(self.env, WINEPREFIX=self.path), capture_output=True,
-                           timeout=30)
-        except subprocess.TimeoutExpired:
-            print("the prefix's Wine server was still busy after 30 s", file=sys.stderr)
+    def wait_quiet(self, timeout):
+        """Until every program in the prefix has ended and its server has written the registry out."""
+        subprocess.run([WINESERVER, "-w"], env=dict(self.env, WINEPREFIX=self.path), capture_output=True,
+                       timeout=timeout)
 
     def remove(self):
-        wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
-        subprocess.run([wineserver, "-k"], env=dict(self.env, WINEPREFIX=self.path), capture_output=True, timeout=30)
+        subprocess.run([WINESERVER, "-k"], env=dict(self.env, WINEPREFIX=self.path), capture_output=True, timeout=30)
         shutil.rmtree(self.path, ignore_errors=True)

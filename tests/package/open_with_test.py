@@ -11,6 +11,7 @@ Each desktop is read through its own list of defaults: GNOME's from gnome-sessio
 taken from Debian's Plasma packages without installing them (they would bring a whole Plasma
 desktop), none for Xfce and for no desktop. KDE breaks ties in its ranking anew every time it
 rebuilds its cache, so its choice is read after several rebuilds."""
+import functools
 import json
 import os
 import re
@@ -88,6 +89,7 @@ class Desktops:
         return env
 
 
+@functools.cache
 def kde_major_version():
     return int(subprocess.run([KDE_RANKING, "--version"], capture_output=True, text=True, check=True).stdout)
 
